@@ -1,0 +1,17 @@
+#!/bin/sh
+# Builds everything and runs the whole test suite. With SANITIZE=1 the build
+# (in build-asan/) uses AddressSanitizer and UndefinedBehaviorSanitizer.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/deps.sh
+if [ "${SANITIZE:-0}" = 1 ]; then
+  dir=build-asan
+  flags="-DPEAKRISK_SANITIZE=ON"
+else
+  dir=build
+  flags=""
+fi
+cmake -S . -B "$dir" $flags >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+cd "$dir"
+ctest --output-on-failure -j "$(nproc)"

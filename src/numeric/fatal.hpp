@@ -1,0 +1,27 @@
+// Fatal exits: the one way the system reports a failure.
+//
+// There are no error codes and no recovery. Each exit writes its fixed texts
+// and the caller's message, then ends the process through the normal exit
+// path with status 1, so every open output stream is flushed and closed.
+#pragma once
+
+#include <string>
+
+namespace peakrisk {
+
+// Standard error: "\n\nVorandel run-time error...\n", the message and a line
+// end, "...now exiting to system...\n".
+[[noreturn]] void fatal_error(const char* message);
+
+// Standard error: "\n\nBig brother is watching.....", "\n" and the message,
+// "\nExiting to system...bye bye" (no final line end).
+[[noreturn]] void fatal_error_alt(const char* message);
+
+// Standard output: "\n %s " with the message.
+[[noreturn]] void quit_with_message(const char* message);
+
+[[noreturn]] inline void fatal_error(const std::string& message) {
+  fatal_error(message.c_str());
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,22 @@
+// Every entry point of the system, for programs that link peakrisk_core.
+#pragma once
+
+// Numerical support
+#include "numeric/arrays.hpp"
+#include "numeric/fatal.hpp"
+#include "numeric/moment.hpp"
+#include "numeric/rounding.hpp"
+#include "numeric/sort.hpp"
+
+// Stochastic model
+
+// Distribution library
+
+// Risk assessment driver
+#include "driver/command_line.hpp"
+#include "driver/console.hpp"
+#include "driver/echo.hpp"
+#include "driver/input.hpp"
+#include "driver/program.hpp"
+#include "driver/run_state.hpp"
+#include "driver/setup.hpp"

@@ -1,0 +1,80 @@
+#include "support/process.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace peakrisk_test {
+
+namespace fs = std::filesystem;
+
+scratch_dir::scratch_dir() {
+  std::string pattern = (fs::temp_directory_path() / "peakrisk-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+scratch_dir::~scratch_dir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void scratch_dir::write(const std::string& name, const std::string& text) const {
+  std::ofstream(file(name), std::ios::binary) << text;
+}
+
+std::string scratch_dir::read(const std::string& name) const {
+  return read_file(file(name));
+}
+
+bool scratch_dir::exists(const std::string& name) const {
+  return fs::exists(file(name));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+namespace {
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+}  // namespace
+
+run_result run_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args,
+                        const std::string& input) {
+  dir.write(".stdin", input);
+  std::string program = quote(PEAKRISK_EXE);
+  for (const auto& a : args) program += " " + quote(a);
+  // The program shares the file offset of its standard input with the cat
+  // that follows it, so whatever it did not read is left for the cat.
+  const std::string command =
+      "cd " + quote(dir.path()) + " && { " + program +
+      " > .stdout 2> .stderr; s=$?; cat > .stdin_rest; exit $s; }" + " < .stdin";
+  const int raw = std::system(command.c_str());
+  run_result r;
+  if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+  r.out = dir.read(".stdout");
+  r.err = dir.read(".stderr");
+  r.stdin_left = dir.read(".stdin_rest");
+  return r;
+}
+
+}  // namespace peakrisk_test

@@ -1,0 +1,42 @@
+// Runs the built peakrisk executable in a scratch directory and collects what
+// it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace peakrisk_test {
+
+struct run_result {
+  int status = -1;         // exit status, or -1 when the process did not exit normally
+  std::string out;         // standard output
+  std::string err;         // standard error
+  std::string stdin_left;  // the part of the standard input that was not read
+};
+
+// A fresh, empty directory under the system's temporary directory, removed
+// when the object goes.
+class scratch_dir {
+ public:
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Runs peakrisk with the arguments in the directory, standard input fed from
+// `input`.
+run_result run_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args,
+                        const std::string& input = "");
+
+std::string read_file(const std::string& path);
+
+}  // namespace peakrisk_test
