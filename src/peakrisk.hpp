@@ -9,6 +9,10 @@
 #include "numeric/sort.hpp"
 
 // Stochastic model
+#include "model/normal.hpp"
+#include "model/normal_cdf.hpp"
+#include "model/peaks.hpp"
+#include "model/uniform.hpp"
 
 // Distribution library
 
