@@ -7,6 +7,8 @@
 #include "numeric/moment.hpp"
 #include "numeric/rounding.hpp"
 #include "numeric/sort.hpp"
+#include "numeric/tensors.hpp"
+#include "numeric/views.hpp"
 
 // Stochastic model
 #include "model/normal.hpp"
