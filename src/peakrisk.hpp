@@ -17,6 +17,7 @@
 #include "model/uniform.hpp"
 
 // Distribution library
+#include "distributions/special.hpp"
 
 // Risk assessment driver
 #include "driver/command_line.hpp"
