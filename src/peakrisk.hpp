@@ -17,6 +17,8 @@
 #include "model/uniform.hpp"
 
 // Distribution library
+#include "distributions/conversions.hpp"
+#include "distributions/inverse_normal.hpp"
 #include "distributions/special.hpp"
 
 // Risk assessment driver
