@@ -20,6 +20,7 @@
 #include "distributions/conversions.hpp"
 #include "distributions/inverse_normal.hpp"
 #include "distributions/special.hpp"
+#include "distributions/trunc_exp.hpp"
 
 // Risk assessment driver
 #include "driver/command_line.hpp"

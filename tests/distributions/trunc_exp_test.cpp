@@ -1,0 +1,142 @@
+#include "distributions/trunc_exp.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "distributions/reference.hpp"
+
+namespace {
+
+using namespace peakrisk;
+using peakrisk_test::reference_records;
+using ::testing::Eq;
+using ::testing::ExitedWithCode;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Closed forms of a few exp and ln: 1e-14 relative, but the mean loses
+// log10(theta/D) digits to the cancellation in e - 1 (two at theta = 100 D).
+TEST(TruncExp, ClosedFormsMatchReference) {
+  for (const auto& r : reference_records("trunc_exp")) {
+    const double x = r[0], theta = r[1], lower = r[2], upper = r[3];
+    const double pdf = r[4], cdf = r[5], quantile = r[6], mean = r[7];
+    const double p = (x > 0.0 && x < 1.0) ? x : cdf;
+    const double loss = std::max(1.0, std::fabs(theta) / (upper - lower));
+    EXPECT_NEAR(trunc_exp_pdf(x, theta, lower, upper), pdf, 1e-14 * pdf);
+    EXPECT_NEAR(trunc_exp_cdf(x, theta, lower, upper), cdf, 1e-14 * cdf);
+    EXPECT_NEAR(trunc_exp_quantile(p, theta, lower, upper), quantile, 1e-14 * quantile);
+    EXPECT_NEAR(trunc_exp_mean_gap(theta, 0.25, lower, upper), mean - 0.25,
+                1e-14 * loss * std::fabs(mean));
+  }
+}
+
+TEST(TruncExp, DistributionFunctionEndsExactly) {
+  for (double theta : {0.3, -0.3, 5.0, -5.0}) {
+    EXPECT_EQ(trunc_exp_cdf(2.0, theta, 2.0, 7.0), 0.0);
+    EXPECT_EQ(trunc_exp_cdf(7.0, theta, 2.0, 7.0), 1.0);
+    EXPECT_EQ(trunc_exp_cdf(1.0, theta, 2.0, 7.0), 0.0);
+    EXPECT_EQ(trunc_exp_cdf(9.0, theta, 2.0, 7.0), 1.0);
+    EXPECT_EQ(trunc_exp_cdf(std::nan(""), theta, 2.0, 7.0), 0.0);
+    EXPECT_EQ(trunc_exp_quantile(0.0, theta, 2.0, 7.0), 2.0);
+    // 1 + (e - 1) rounds to within half an ulp of 1 of e, which the
+    // logarithm turns into a relative error eps/(2e) when e < 1.
+    const double e = std::exp((2.0 - 7.0) / theta);
+    EXPECT_NEAR(trunc_exp_quantile(1.0, theta, 2.0, 7.0), 7.0,
+                1e-14 + std::fabs(theta) * 1.2e-16 / std::min(e, 1.0));
+  }
+}
+
+TEST(TruncExp, LargeScalesApproachTheUniform) {
+  // mean = midpoint - D^2/(12 theta) + ..., with D = 2 and midpoint 5.
+  for (double theta : {1e3, -1e3, 1e5, -1e5}) {
+    EXPECT_NEAR(trunc_exp_mean_gap(theta, 1.0, 4.0, 6.0), 4.0 - 1.0 / (3.0 * theta),
+                1e-8 + 1e-16 * theta * theta);
+    EXPECT_NEAR(trunc_exp_pdf(5.0, theta, 4.0, 6.0), 0.5, 1e-3);
+  }
+}
+
+TEST(TruncExp, DegenerateProblemsArePointMasses) {
+  struct degenerate {
+    double theta, lower, upper, mass_at;
+  };
+  const degenerate cases[] = {
+      {0.0, 1.0, 3.0, 1.0},   // the limit theta -> 0+
+      {-0.0, 1.0, 3.0, 3.0},  // the limit theta -> 0-
+      {0.5, 2.0, 2.0, 2.0},  {-0.5, 2.0, 2.0, 2.0}, {0.0, 2.0, 2.0, 2.0},
+  };
+  for (const degenerate& c : cases) {
+    const double lo = c.lower, hi = c.upper, at = c.mass_at;
+    EXPECT_EQ(trunc_exp_pdf(at, c.theta, lo, hi), inf);
+    EXPECT_EQ(trunc_exp_pdf(0.5 * (lo + hi) + 0.25, c.theta, lo, hi), 0.0);
+    for (double p : {0.0, 0.3, 1.0})
+      EXPECT_EQ(trunc_exp_quantile(p, c.theta, lo, hi), at);
+    EXPECT_EQ(trunc_exp_mean_gap(c.theta, 0.5, lo, hi), at - 0.5);
+    EXPECT_EQ(trunc_exp_cdf(lo, c.theta, lo, hi), 0.0);
+    EXPECT_EQ(trunc_exp_cdf(hi + 1.0, c.theta, lo, hi), 1.0);
+    if (lo < hi) {
+      EXPECT_EQ(trunc_exp_cdf(0.5 * (lo + hi), c.theta, lo, hi), at == lo ? 1.0 : 0.0);
+    }
+  }
+}
+
+// The bisection stops on a half-step below 1e-12: the root is that close to
+// where the computed objective changes sign, and the objective is accurate
+// to a few ulps of the mean.
+TEST(TruncExpSolver, FindsTheReferenceScales) {
+  for (const auto& r : reference_records("trunc_exp_root")) {
+    const double target = r[0], lower = r[1], upper = r[2], theta = r[3];
+    double last_step = 0.0;
+    const double got = trunc_exp_scale_for_mean(target, lower, upper, &last_step);
+    EXPECT_NEAR(got, theta, 1e-11 * std::max(1.0, std::fabs(theta)))
+        << "target " << target;
+    EXPECT_LT(std::fabs(last_step), 1e-12);
+    EXPECT_EQ(got > 0.0, target < 0.5 * (lower + upper));
+    EXPECT_EQ(trunc_exp_problem().lower, lower);
+    EXPECT_EQ(trunc_exp_problem().target, target);
+    EXPECT_EQ(trunc_exp_problem().upper, upper);
+    EXPECT_EQ(trunc_exp_objective(got), trunc_exp_mean_gap(got, target, lower, upper));
+  }
+}
+
+TEST(TruncExpSolver, StopsAtAnExactZero) {
+  // On [0, 1e6] a scale near 87 makes e(theta) underflow, so the objective
+  // is theta - 87 exactly; the bisection lands on 87 while its half-step is
+  // still above the tolerance.
+  double last_step = 0.0;
+  EXPECT_EQ(trunc_exp_scale_for_mean(87.0, 0.0, 1e6, &last_step), 87.0);
+  EXPECT_EQ(trunc_exp_objective(87.0), 0.0);
+  EXPECT_GE(std::fabs(last_step), 1e-12);
+  EXPECT_LT(std::fabs(last_step), 1e-11);
+}
+
+const char* const fatal_banner = "\n\nVorandel run-time error...\n";
+
+TEST(TruncExpSolverDeathTest, BracketTooWideForTheAbsoluteTolerance) {
+  // The root, about 1.7e19, is bracketed by guesses more than 1.27e18 apart,
+  // and 100 halvings cannot bring the step below 1e-12.
+  double last_step = 0.0;
+  EXPECT_EXIT(trunc_exp_scale_for_mean(4.5e18, 0.0, 1e19, &last_step), ExitedWithCode(1),
+              Eq(std::string(fatal_banner) + "Failure to converge\n" +
+                 "...now exiting to system...\n"));
+}
+
+TEST(TruncExpSolverDeathTest, NoSignChangeEndsThroughTheAlternativeExit) {
+  const std::string bracket_failure =
+      "\n\nBig brother is watching.....\nfailure to bracket\nExiting to system...bye bye";
+  double last_step = 0.0;
+  // Target 0: both guesses are 0, a point mass at lower, and widening by
+  // 1.6 times a zero distance never moves them.
+  EXPECT_EXIT(trunc_exp_scale_for_mean(0.0, 1.0, 2.0, &last_step), ExitedWithCode(1),
+              Eq(bracket_failure));
+  // lower == upper: every objective value is the point mass less the target,
+  // the same at every scale.
+  EXPECT_EXIT(trunc_exp_scale_for_mean(2.5, 2.0, 2.0, &last_step), ExitedWithCode(1),
+              Eq(bracket_failure));
+  EXPECT_EXIT(trunc_exp_scale_for_mean(std::nan(""), 0.0, 1.0, &last_step),
+              ExitedWithCode(1), Eq(bracket_failure));
+}
+
+}  // namespace
