@@ -19,7 +19,7 @@ std::string write_to_file(const peakrisk_test::scratch_dir& dir, std::int32_t n_
                           std::int32_t n_inner, std::time_t start) {
   dmat pct = dmatrix(1, 6, 1, n_outer);
   for (std::int32_t k = 1; k <= 6; ++k)
-    for (std::int32_t j = 1; j <= n_outer; ++j) pct[k][j] = k * 1e-3 + j * 1e-6;
+    for (std::int32_t j = 1; j <= n_outer; ++j) pct[k][j] = k * 1e-3 + j * 4e-7;
   dvec peaks = dvector(1, 36);
   for (std::int32_t i = 1; i <= 36; ++i) peaks[i] = i;
   run_state.n_outer = n_outer;
@@ -40,9 +40,9 @@ TEST(Report, TotalCountIsTheTrueProduct) {
   EXPECT_NE(text.find("\n Total Number of Monte Carlo Simulations:  2147483647000\n"),
             std::string::npos);
   // With 1000 realizations row i of the table shows column 25 i.
-  EXPECT_NE(text.find("\n  0.025    1.02e-003"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n  0.975    1.97e-003"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n  Mean     1.50e-003   2.50e-003"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  0.025    1.01e-003"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  0.975    1.39e-003"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  Mean     1.20e-003   2.20e-003"), std::string::npos) << text;
 }
 
 TEST(Report, ComputationTimeInMinutes) {

@@ -106,7 +106,7 @@ TEST(CompleteRun, DoseRiskFile) {
   for (int i = 1; i <= 1000; ++i) {
     const std::string& line = lines[i];
     ASSERT_TRUE(std::regex_match(line, field)) << i << ": " << line;
-    EXPECT_EQ(line.substr(27), fixed("%9.6f", i / 1001.0));
+    EXPECT_EQ(line.substr(28), fixed("%9.6f", i / 1001.0));
     const auto v = numbers_of(line);
     EXPECT_GE(v[0], 0.1);
     EXPECT_LE(v[0], 1000.0);
@@ -115,8 +115,8 @@ TEST(CompleteRun, DoseRiskFile) {
     last_dose = v[0];
     last_risk = v[1];
   }
-  EXPECT_EQ(lines[1].substr(27), " 0.000999");
-  EXPECT_EQ(lines[1000].substr(27), " 0.999001");
+  EXPECT_EQ(lines[1].substr(28), " 0.000999");
+  EXPECT_EQ(lines[1000].substr(28), " 0.999001");
 }
 
 TEST(CompleteRun, PercentileFile) {
@@ -152,7 +152,7 @@ TEST(CompleteRun, Report) {
   EXPECT_EQ(lines[0], "Summary Statistics");
   EXPECT_EQ(lines[1], std::string(57, '-'));
   const std::regex time_line(
-      R"( (Starting|Finishing) Time: {15}[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4})");
+      R"(( Starting Time: {15}| Finishing Time: {14})[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4})");
   EXPECT_TRUE(std::regex_match(lines[2], time_line)) << lines[2];
   EXPECT_TRUE(std::regex_match(lines[3], time_line)) << lines[3];
   EXPECT_TRUE(std::regex_match(
@@ -205,16 +205,42 @@ TEST(CompleteRun, Report) {
   EXPECT_EQ(lines[72], "");
 
   // The Mean row: the mean of each row over the realizations. The percentile
-  // file shows every column but the last, so the mean of row 6 from it is
-  // close to the mean of the realization means.
+  // file shows every column but the last (the largest realization mean, at
+  // most 1), so its mean of row 6 is within (1 - mean) / 501 of the report's.
   ASSERT_TRUE(
       std::regex_match(lines[73], std::regex(R"(  Mean  ( {3}\d\.\d\de[+-]\d{3}){6})")))
       << lines[73];
   double sum = 0.0;
   for (const auto& [index, values] : column_values) sum += values[7];
-  const double file_mean = sum / static_cast<double>(column_values.size());
   EXPECT_EQ(column_values.size(), 500u);
-  EXPECT_NEAR(numbers_of(lines[73].substr(7))[5], file_mean, 0.01 * file_mean);
+  const double file_mean = sum / 500.0;
+  const double report_mean = numbers_of(lines[73].substr(7))[5];
+  EXPECT_LE(std::abs(report_mean - file_mean),
+            0.005 * report_mean + (1.0 - file_mean) / 501.0);
+}
+
+TEST(CompleteRun, ConstantRiskGivesConstantFiles) {
+  // Slope 0 and exact parameters: every risk of every realization is
+  // P(Z <= -1) = 0.158655..., so every value written is that one.
+  auto items = fixture_items();
+  items[6] = "-1.0";
+  items[7] = "0";
+  items[8] = "0";
+  items[9] = "0";
+  seeded_run run(items);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  for (const auto& line : lines_of(run.dir.read("pct.txt")))
+    EXPECT_EQ(line.substr(21),
+              "  1.5866e-001  1.5866e-001  1.5866e-001  1.5866e-001"
+              "  1.5866e-001  1.5866e-001");
+  const auto report = lines_of(run.dir.read("report.txt"));
+  for (int i = 33; i <= 71; ++i)
+    EXPECT_EQ(report[i].substr(8),
+              "   1.59e-001   1.59e-001   1.59e-001   1.59e-001   1.59e-001"
+              "   1.59e-001");
+  EXPECT_EQ(report[73],
+            "  Mean     1.59e-001   1.59e-001   1.59e-001   1.59e-001   1.59e-001"
+            "   1.59e-001");
 }
 
 TEST(CompleteRun, SameSeedSameFilesOtherSeedOtherFiles) {
