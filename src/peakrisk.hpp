@@ -6,6 +6,7 @@
 #include "numeric/fatal.hpp"
 #include "numeric/moment.hpp"
 #include "numeric/rounding.hpp"
+#include "numeric/select.hpp"
 #include "numeric/sort.hpp"
 
 // Stochastic model

@@ -32,7 +32,10 @@ int run_program(int argc, char** argv) {
   const std::int32_t n_inner = run_state.n_inner;
   dvec risks = dvector(1, n_inner);
   dmat pct = dmatrix(1, n_statistics, 1, n_outer);
-  run_nested_loop(setup, &run_state, pct, risks, &generator);
+  loop_options options;
+  options.full_sort = args.full_sort;
+  options.workers = worker_threads(args.threads);
+  run_nested_loop(setup, &run_state, pct, risks, &generator, options);
 
   show_message("Printing Report");
   write_report(pct, setup.peaks, setup.min_conc, setup.max_conc);

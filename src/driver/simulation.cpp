@@ -1,8 +1,11 @@
 #include "driver/simulation.hpp"
 
 #include <cmath>
-#include <cstdio>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "driver/format.hpp"
 #include "driver/output.hpp"
@@ -12,17 +15,30 @@
 #include "model/peaks.hpp"
 #include "numeric/moment.hpp"
 #include "numeric/rounding.hpp"
+#include "numeric/select.hpp"
 #include "numeric/sort.hpp"
 
 namespace peakrisk {
 
-void realization_statistics(dvec risks, std::int32_t n, double column[7]) {
-  double mean = 0.0, variance = 0.0;
-  moment(risks, n, &mean, &variance);
-  sort(static_cast<std::uint32_t>(n), risks);
-  for (int k = 1; k <= 5; ++k)
-    column[k] = risks[peakrisk::lround(n * percentile_levels[k])];
-  column[6] = mean;
+void percentile_ranks(std::int32_t n, std::int32_t ranks[5]) {
+  for (int k = 1; k <= 5; ++k) ranks[k - 1] = peakrisk::lround(n * percentile_levels[k]);
+}
+
+void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks[5],
+                            bool full_sort, double column[7]) {
+  if (full_sort) {
+    double mean = 0.0, variance = 0.0;
+    moment(risks, n, &mean, &variance);
+    sort(static_cast<std::uint32_t>(n), risks);
+    column[6] = mean;
+  } else {
+    // The mean exactly as moment forms it; its variance is not needed.
+    double s = 0.0;
+    for (std::int32_t i = 1; i <= n; ++i) s += risks[i];
+    column[6] = s / n;
+    select_ranks(static_cast<std::uint32_t>(n), risks, ranks, 5);
+  }
+  for (int k = 1; k <= 5; ++k) column[k] = risks[ranks[k - 1]];
 }
 
 void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
@@ -38,33 +54,151 @@ void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
   }
 }
 
+namespace {
+
+// The serial part of realization j: bootstrap, tail, slope and intercept,
+// progress line, and the n accepted concentrations into conc[1..n].
+void draw_realization(const run_setup& setup, std::int32_t j, std::int32_t n_outer,
+                      std::int32_t n, dvec conc, double* slope, double* intercept,
+                      std::int32_t* generator) {
+  resample_peaks(n_peaks, setup.peaks, setup.resample, 1, generator);
+  const double scale = tail_scale(n_peaks, n_tail, setup.resample);
+  draw_dose_response(setup.slope, setup.slope_se, setup.intercept, setup.intercept_se,
+                     setup.rho, slope, intercept, generator);
+  if (j % progress_every == 0)
+    std::printf("%5ld %9.4lf\n", static_cast<long>(j), static_cast<double>(j) / n_outer);
+  check_reachable(n_peaks, n_tail, setup.resample, scale, setup.min_conc, setup.max_conc,
+                  j);
+  const dvec x = setup.resample;
+  const double lo = setup.min_conc, hi = setup.max_conc;
+  for (std::int32_t i = 1; i <= n; ++i)
+    conc[i] = draw_accepted(n_peaks, n_tail, x, scale, lo, hi, j, generator);
+}
+
+// The rest of realization j: the risks of its concentrations (in place), its
+// statistics into column j of pct.
+void finish_realization(dvec values, std::int32_t n, double slope, double intercept,
+                        const std::int32_t ranks[5], bool full_sort, dmat pct,
+                        std::int32_t j) {
+  for (std::int32_t i = 1; i <= n; ++i)
+    values[i] = normal_cdf(std::log10(values[i]) * slope + intercept);
+  double column[7];
+  realization_statistics(values, n, ranks, full_sort, column);
+  for (std::int32_t k = 1; k <= n_statistics; ++k) pct[k][j] = column[k];
+}
+
+// A realization handed from the drawing thread to a worker.
+struct job {
+  std::int32_t j = 0;
+  double slope = 0.0;
+  double intercept = 0.0;
+  dvec values;
+};
+
+// Fixed-capacity queue of slot numbers; never allocates once made.
+class slot_queue {
+ public:
+  explicit slot_queue(std::size_t capacity) : items_(capacity) {}
+  bool empty() const { return count_ == 0; }
+  void push(int slot) {
+    items_[(head_ + count_) % items_.size()] = slot;
+    ++count_;
+  }
+  int pop() {
+    const int slot = items_[head_];
+    head_ = (head_ + 1) % items_.size();
+    --count_;
+    return slot;
+  }
+
+ private:
+  std::vector<int> items_;
+  std::size_t head_ = 0, count_ = 0;
+};
+
+void run_parallel(const run_setup& setup, std::int32_t n_outer, std::int32_t n_inner,
+                  dmat pct, const std::int32_t ranks[5], const loop_options& options,
+                  std::int32_t* generator) {
+  // Two realizations in flight per worker keep every worker busy while the
+  // drawing thread fills the next slot, and bound the memory whatever the
+  // counts.
+  const int n_slots = 2 * options.workers;
+  std::vector<job> slots(static_cast<std::size_t>(n_slots));
+  for (auto& s : slots) s.values = dvector(1, n_inner);
+  slot_queue free_slots(slots.size()), ready(slots.size());
+  for (int s = 0; s < n_slots; ++s) free_slots.push(s);
+  std::mutex mutex;
+  std::condition_variable slot_freed, job_ready;
+  bool drawing_done = false;
+
+  auto worker = [&] {
+    for (;;) {
+      int s;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        job_ready.wait(lock, [&] { return !ready.empty() || drawing_done; });
+        if (ready.empty()) return;
+        s = ready.pop();
+      }
+      job& w = slots[static_cast<std::size_t>(s)];
+      finish_realization(w.values, n_inner, w.slope, w.intercept, ranks,
+                         options.full_sort, pct, w.j);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        free_slots.push(s);
+      }
+      slot_freed.notify_one();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (std::int32_t t = 0; t < options.workers; ++t) workers.emplace_back(worker);
+
+  for (std::int32_t j = 1; j <= n_outer; ++j) {
+    int s;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      slot_freed.wait(lock, [&] { return !free_slots.empty(); });
+      s = free_slots.pop();
+    }
+    job& w = slots[static_cast<std::size_t>(s)];
+    w.j = j;
+    draw_realization(setup, j, n_outer, n_inner, w.values, &w.slope, &w.intercept,
+                     generator);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ready.push(s);
+    }
+    job_ready.notify_one();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    drawing_done = true;
+  }
+  job_ready.notify_all();
+  for (auto& t : workers) t.join();
+  for (auto& s : slots) free_dvector(s.values, 1, n_inner);
+}
+
+}  // namespace
+
 void run_nested_loop(const run_setup& setup, run_state_t* state, dmat pct, dvec risks,
-                     std::int32_t* generator) {
+                     std::int32_t* generator, const loop_options& options) {
   const std::int32_t n_outer = state->n_outer;
   const std::int32_t n_inner = state->n_inner;
   state->start_time = std::time(nullptr);
   state->recorded_seed = *generator;
+  std::int32_t ranks[5];
+  percentile_ranks(n_inner, ranks);
 
-  for (std::int32_t j = 1; j <= n_outer; ++j) {
-    resample_peaks(n_peaks, setup.peaks, setup.resample, 1, generator);
-    const double scale = tail_scale(n_peaks, n_tail, setup.resample);
-    double slope = 0.0, intercept = 0.0;
-    draw_dose_response(setup.slope, setup.slope_se, setup.intercept, setup.intercept_se,
-                       setup.rho, &slope, &intercept, generator);
-    if (j % progress_every == 0)
-      std::printf("%5ld %9.4lf\n", static_cast<long>(j),
-                  static_cast<double>(j) / n_outer);
-    check_reachable(n_peaks, n_tail, setup.resample, scale, setup.min_conc,
-                    setup.max_conc, j);
-
-    for (std::int32_t i = 1; i <= n_inner; ++i) {
-      const double c = draw_accepted(n_peaks, n_tail, setup.resample, scale,
-                                     setup.min_conc, setup.max_conc, j, generator);
-      risks[i] = normal_cdf(std::log10(c) * slope + intercept);
+  if (options.workers > 0) {
+    run_parallel(setup, n_outer, n_inner, pct, ranks, options, generator);
+  } else {
+    for (std::int32_t j = 1; j <= n_outer; ++j) {
+      double slope = 0.0, intercept = 0.0;
+      draw_realization(setup, j, n_outer, n_inner, risks, &slope, &intercept, generator);
+      finish_realization(risks, n_inner, slope, intercept, ranks, options.full_sort, pct,
+                         j);
     }
-    double column[7];
-    realization_statistics(risks, n_inner, column);
-    for (std::int32_t k = 1; k <= n_statistics; ++k) pct[k][j] = column[k];
   }
 
   std::printf("\n Sorting ...");

@@ -16,10 +16,11 @@ double normal_deviate(std::int32_t* state);
 // given means, standard errors and correlation rho (|rho| <= 1):
 //   z1, z2 = two deviates, z1 first
 //   slope     = z1 * slope_se + slope
-//   intercept = sqrt(1 - rho*rho) * (z2 * intercept_se) + (rho * intercept_se * z1 + intercept)
-void draw_dose_response(double slope, double slope_se, double intercept, double intercept_se,
-                        double rho, double* out_slope, double* out_intercept,
-                        std::int32_t* state);
+//   intercept = sqrt(1 - rho*rho) * (z2 * intercept_se) + (rho * intercept_se * z1 +
+//   intercept)
+void draw_dose_response(double slope, double slope_se, double intercept,
+                        double intercept_se, double rho, double* out_slope,
+                        double* out_intercept, std::int32_t* state);
 
 // draw_dose_response with the five parameters taken from columns 1 to 5 of
 // row `row` of params.

@@ -26,6 +26,7 @@ double empirical_deviate(std::int32_t n, dvec x, std::int32_t* state);
 // A bootstrap that counts the draws falling on positions 1..offset as
 // excluded and copies source[position - offset] for the others.
 void resample_peaks_offset(std::int32_t n, std::int32_t offset, dvec source, dvec dest,
-                           std::int32_t* excluded, std::int32_t* kept, std::int32_t* state);
+                           std::int32_t* excluded, std::int32_t* kept,
+                           std::int32_t* state);
 
 }  // namespace peakrisk

@@ -326,8 +326,10 @@ TEST(CommandLine, OptionsAndTheirFailures) {
   dir.write("in.txt", input_text(fixture_items()));
   const run_result help = run_peakrisk(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_THAT(help.out,
-              ::testing::StartsWith("Usage: peakrisk [--seed T] INPUT BATCH\n"));
+  EXPECT_THAT(
+      help.out,
+      ::testing::StartsWith(
+          "Usage: peakrisk [--seed T] [--threads N] [--full-sort] INPUT BATCH\n"));
   const run_result version = run_peakrisk(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out,
