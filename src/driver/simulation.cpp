@@ -54,10 +54,6 @@ void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
   }
 }
 
-namespace {
-
-// The serial part of realization j: bootstrap, tail, slope and intercept,
-// progress line, and the n accepted concentrations into conc[1..n].
 void draw_realization(const run_setup& setup, std::int32_t j, std::int32_t n_outer,
                       std::int32_t n, dvec conc, double* slope, double* intercept,
                       std::int32_t* generator) {
@@ -74,6 +70,8 @@ void draw_realization(const run_setup& setup, std::int32_t j, std::int32_t n_out
   for (std::int32_t i = 1; i <= n; ++i)
     conc[i] = draw_accepted(n_peaks, n_tail, x, scale, lo, hi, j, generator);
 }
+
+namespace {
 
 // The rest of realization j: the risks of its concentrations (in place), its
 // statistics into column j of pct.

@@ -55,6 +55,13 @@ void percentile_ranks(std::int32_t n, std::int32_t ranks[5]);
 void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks[5],
                             bool full_sort, double column[7]);
 
+// The serial part of realization j: bootstrap of the record into
+// setup.resample, its tail, the drawn slope and intercept, the progress line,
+// and n accepted concentrations into conc[1..n].
+void draw_realization(const run_setup& setup, std::int32_t j, std::int32_t n_outer,
+                      std::int32_t n, dvec conc, double* slope, double* intercept,
+                      std::int32_t* generator);
+
 // Writes the 999 lines of the percentile file from the sorted matrix.
 void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer);
 
