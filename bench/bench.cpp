@@ -15,7 +15,8 @@ using namespace peakrisk;
 // A sorted record of 36 peaks with a long upper tail.
 dvec bench_record() {
   dvec x = dvector(1, 36);
-  for (std::int32_t i = 1; i <= 36; ++i) x[i] = 5.0 + 2.0 * i + (i > 30 ? 10.0 * (i - 30) : 0.0);
+  for (std::int32_t i = 1; i <= 36; ++i)
+    x[i] = 5.0 + 2.0 * i + (i > 30 ? 10.0 * (i - 30) : 0.0);
   return x;
 }
 
@@ -73,15 +74,20 @@ void realization(benchmark::State& state, bool full_sort) {
   percentile_ranks(n, ranks);
   double column[7];
   for (auto _ : state) {
-    for (std::int32_t i = 1; i <= n; ++i) work[i] = risks[static_cast<std::size_t>(i - 1)];
+    for (std::int32_t i = 1; i <= n; ++i)
+      work[i] = risks[static_cast<std::size_t>(i - 1)];
     realization_statistics(work, n, ranks, full_sort, column);
     benchmark::DoNotOptimize(column);
   }
   state.SetItemsProcessed(state.iterations() * n);
   free_dvector(work, 1, n);
 }
-void BM_statistics_select(benchmark::State& state) { realization(state, false); }
-void BM_statistics_full_sort(benchmark::State& state) { realization(state, true); }
+void BM_statistics_select(benchmark::State& state) {
+  realization(state, false);
+}
+void BM_statistics_full_sort(benchmark::State& state) {
+  realization(state, true);
+}
 BENCHMARK(BM_statistics_select)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_statistics_full_sort)->Arg(1000)->Arg(10000);
 

@@ -48,7 +48,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
     eval "ns_${path%%-*}_$outer$inner=$ns"
   done
   bound=$(cd "$work" && for r in $(seq "$repeats"); do
-    "$root/build-bench/peakrisk_serial_bound" 1 "$size.in" 2>&1 >/dev/null | awk '{ print $1 }'
+    "$root/build-bench/bench/peakrisk_serial_bound" 1 "$size.in" 2>&1 >/dev/null | awk '{ print $1 }'
   done | sort -n | awk -v n="$repeats" 'NR == int((n + 1) / 2) { print }')
   printf "%-16s %-22s %12s\n" "$size" "serial bound" "$bound"
   eval "ns_bound_$outer$inner=$bound"

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "%.3f %.17g\n", seconds * 1e9 / (double(n_outer) * n_inner), checksum);
+  std::fprintf(stderr, "%.3f %.17g\n", seconds * 1e9 / (double(n_outer) * n_inner),
+               checksum);
   return 0;
 }

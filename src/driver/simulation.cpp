@@ -30,15 +30,15 @@ void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks
     double mean = 0.0, variance = 0.0;
     moment(risks, n, &mean, &variance);
     sort(static_cast<std::uint32_t>(n), risks);
+    for (int k = 1; k <= 5; ++k) column[k] = risks[ranks[k - 1]];
     column[6] = mean;
-  } else {
-    // The mean exactly as moment forms it; its variance is not needed.
-    double s = 0.0;
-    for (std::int32_t i = 1; i <= n; ++i) s += risks[i];
-    column[6] = s / n;
-    select_ranks(static_cast<std::uint32_t>(n), risks, ranks, 5);
+    return;
   }
-  for (int k = 1; k <= 5; ++k) column[k] = risks[ranks[k - 1]];
+  // The mean exactly as moment forms it; its variance is not needed.
+  double s = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) s += risks[i];
+  column[6] = s / n;
+  select_ranks(static_cast<std::uint32_t>(n), risks, ranks, 5, &column[1]);
 }
 
 void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {

@@ -18,7 +18,8 @@ double peak_quantile(std::int32_t n, std::int32_t k, dvec x, double scale, doubl
   const double p = 1.0 - static_cast<double>(k) / static_cast<double>(n);
   if (p >= u) {
     const double t = n * u;
-    const std::int32_t j = static_cast<std::int32_t>(std::floor(t));
+    // t > 0 here, so truncation is the floor, without a library call.
+    const std::int32_t j = static_cast<std::int32_t>(t);
     // Below x[1] the anchor 0.0 stands in for the record's spare slot.
     const double lower = j > 0 ? x[j] : 0.0;
     return lower + (x[j + 1] - lower) * (t - j);

@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::int32_t multiplier = 16807;
 constexpr std::int32_t modulus = 2147483647;
-constexpr std::int32_t schrage_q = 127773;  // modulus / multiplier
-constexpr std::int32_t schrage_r = 2836;    // modulus % multiplier
 constexpr std::int32_t table_size = 32;
 constexpr std::int32_t warm_up_steps = 8;
 constexpr std::int32_t slot_divisor = 67108864;  // 1 + (modulus - 1) / table_size
@@ -21,12 +19,19 @@ constexpr double output_cap = 0.99999988;
 std::int32_t shuffle_table[table_size];
 std::int32_t last_output = 0;  // 0: no table built yet
 
-// s <- multiplier * s mod modulus without a 64-bit product. For s in
-// 1..modulus-1 the result stays there; s = modulus gives 0.
+// s <- multiplier * s mod modulus, exactly. The 64-bit product is reduced
+// with 2^31 = 1 (mod 2^31 - 1): its low 31 bits plus its high bits are below
+// 2 * modulus, so one conditional subtraction finishes. This gives the values
+// of the classic overflow-free decomposition (quotient 127773, remainder 2836)
+// at the cost of one multiplication. For s in 1..modulus-1 the result stays
+// there; s = modulus gives 0.
 inline std::int32_t step(std::int32_t s) {
-  const std::int32_t k = s / schrage_q;
-  s = multiplier * (s - k * schrage_q) - schrage_r * k;
-  return s < 0 ? s + modulus : s;
+  const std::uint64_t p =
+      static_cast<std::uint64_t>(multiplier) * static_cast<std::uint32_t>(s);
+  std::uint32_t r =
+      static_cast<std::uint32_t>(p & 0x7fffffffu) + static_cast<std::uint32_t>(p >> 31);
+  if (r >= static_cast<std::uint32_t>(modulus)) r -= static_cast<std::uint32_t>(modulus);
+  return static_cast<std::int32_t>(r);
 }
 
 void initialise(std::int32_t* state) {
