@@ -1,9 +1,8 @@
 #include "driver/simulation.hpp"
 
 #include <cmath>
-#include <condition_variable>
+#include <atomic>
 #include <ctime>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -85,94 +84,61 @@ void finish_realization(dvec values, std::int32_t n, double slope, double interc
   for (std::int32_t k = 1; k <= n_statistics; ++k) pct[k][j] = column[k];
 }
 
-// A realization handed from the drawing thread to a worker.
-struct job {
-  std::int32_t j = 0;
+// One realization in flight: the drawing thread fills it with realization
+// `ready`, a worker finishes it and sets `done`. Each counter only grows, and
+// each has one writer, so the two threads meet without a lock. Slots sit on
+// cache lines of their own.
+struct alignas(64) slot {
+  std::atomic<std::int32_t> ready{0};
+  std::atomic<std::int32_t> done{0};
   double slope = 0.0;
   double intercept = 0.0;
   dvec values;
 };
 
-// Fixed-capacity queue of slot numbers; never allocates once made.
-class slot_queue {
- public:
-  explicit slot_queue(std::size_t capacity) : items_(capacity) {}
-  bool empty() const { return count_ == 0; }
-  void push(int slot) {
-    items_[(head_ + count_) % items_.size()] = slot;
-    ++count_;
-  }
-  int pop() {
-    const int slot = items_[head_];
-    head_ = (head_ + 1) % items_.size();
-    --count_;
-    return slot;
-  }
-
- private:
-  std::vector<int> items_;
-  std::size_t head_ = 0, count_ = 0;
-};
+// Waits until counter reaches at least target: a short spin first (the wait
+// is usually short, and a sleeping waiter would cost its waker a system
+// call), then the blocking wait of the atomic.
+void wait_for(const std::atomic<std::int32_t>& counter, std::int32_t target) {
+  for (int spin = 0; spin < 4096; ++spin)
+    if (counter.load(std::memory_order_acquire) >= target) return;
+  for (std::int32_t seen; (seen = counter.load(std::memory_order_acquire)) < target;)
+    counter.wait(seen, std::memory_order_acquire);
+}
 
 void run_parallel(const run_setup& setup, std::int32_t n_outer, std::int32_t n_inner,
                   dmat pct, const std::int32_t ranks[5], const loop_options& options,
                   std::int32_t* generator) {
   // Two realizations in flight per worker keep every worker busy while the
   // drawing thread fills the next slot, and bound the memory whatever the
-  // counts.
-  const int n_slots = 2 * options.workers;
-  std::vector<job> slots(static_cast<std::size_t>(n_slots));
+  // counts. Realization j always goes to slot (j - 1) mod n_slots.
+  const std::int32_t n_slots = 2 * options.workers;
+  std::vector<slot> slots(static_cast<std::size_t>(n_slots));
   for (auto& s : slots) s.values = dvector(1, n_inner);
-  slot_queue free_slots(slots.size()), ready(slots.size());
-  for (int s = 0; s < n_slots; ++s) free_slots.push(s);
-  std::mutex mutex;
-  std::condition_variable slot_freed, job_ready;
-  bool drawing_done = false;
+  std::atomic<std::int32_t> next_claim{0};
 
   auto worker = [&] {
     for (;;) {
-      int s;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        job_ready.wait(lock, [&] { return !ready.empty() || drawing_done; });
-        if (ready.empty()) return;
-        s = ready.pop();
-      }
-      job& w = slots[static_cast<std::size_t>(s)];
-      finish_realization(w.values, n_inner, w.slope, w.intercept, ranks,
-                         options.full_sort, pct, w.j);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        free_slots.push(s);
-      }
-      slot_freed.notify_one();
+      const std::int32_t j = next_claim.fetch_add(1, std::memory_order_relaxed) + 1;
+      if (j > n_outer) return;
+      slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
+      wait_for(w.ready, j);
+      finish_realization(w.values, n_inner, w.slope, w.intercept, ranks, options.full_sort,
+                         pct, j);
+      w.done.store(j, std::memory_order_release);
+      w.done.notify_one();
     }
   };
   std::vector<std::thread> workers;
   for (std::int32_t t = 0; t < options.workers; ++t) workers.emplace_back(worker);
 
   for (std::int32_t j = 1; j <= n_outer; ++j) {
-    int s;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      slot_freed.wait(lock, [&] { return !free_slots.empty(); });
-      s = free_slots.pop();
-    }
-    job& w = slots[static_cast<std::size_t>(s)];
-    w.j = j;
-    draw_realization(setup, j, n_outer, n_inner, w.values, &w.slope, &w.intercept,
-                     generator);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ready.push(s);
-    }
-    job_ready.notify_one();
+    slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
+    wait_for(w.done, j - n_slots);  // the slot's previous realization is finished
+    draw_realization(setup, j, n_outer, n_inner, w.values, &w.slope, &w.intercept, generator);
+    w.ready.store(j, std::memory_order_release);
+    w.ready.notify_one();
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    drawing_done = true;
-  }
-  job_ready.notify_all();
   for (auto& t : workers) t.join();
   for (auto& s : slots) free_dvector(s.values, 1, n_inner);
 }
