@@ -1,6 +1,6 @@
 // The uniform generator: Park and Miller's minimal standard multiplicative
 // congruential recurrence s <- 16807 s mod (2^31 - 1) (period 2^31 - 2,
-// computed in 32 bits by Schrage's decomposition), behind a 32-slot
+// computed exactly from one 64-bit product), behind a 32-slot
 // Bays-Durham shuffle table that breaks up its serial correlation. A table
 // value v gives v / (2^31 - 1), a resolution of 4.7e-10, capped at 0.99999988.
 //
