@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 sh scripts/deps.sh
 if [ "${SANITIZE:-0}" = 1 ]; then
   dir=build-asan
-  flags="-DPEAKRISK_SANITIZE=ON"
+  flags="-DPEAKRISK_TESTS=ON -DPEAKRISK_SANITIZE=ON"
 else
   dir=build
-  flags=""
+  flags="-DPEAKRISK_TESTS=ON"
 fi
 cmake -S . -B "$dir" $flags >/dev/null
 cmake --build "$dir" -j "$(nproc)"

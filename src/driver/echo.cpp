@@ -16,7 +16,7 @@ void write_peak_table(std::FILE* out, dvec peaks) {
   }
 }
 
-void echo_block_a(const run_setup& setup, const run_state& state) {
+void echo_block_a(const run_setup& setup, const run_state_t& state) {
   std::printf("\n %s", setup.title.c_str());
   std::printf("%s", echo_rule);
   std::printf("\n User-specified Output Files:");

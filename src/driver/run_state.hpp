@@ -15,8 +15,8 @@ inline constexpr std::int32_t n_tail = 3;       // largest peaks replaced by the
 inline constexpr std::int32_t min_outer = 501;  // the percentile file's first index is 1
 inline constexpr std::int32_t min_inner = 11;   // the 5th percentile's index is 1
 
-// The values of one run that the report writer reads.
-struct run_state {
+// The values of one run that the report writer reads besides its arguments.
+struct run_state_t {
   std::int32_t n_outer = 0;
   std::int32_t n_inner = 0;
   std::FILE* input = nullptr;
@@ -27,6 +27,9 @@ struct run_state {
   std::time_t finish_time = 0;
   std::int32_t recorded_seed = 0;
 };
+
+// The run's instance, owned by the driver for the whole run.
+extern run_state_t run_state;
 
 // The set-up that the input file gives, and the record read from it.
 struct run_setup {

@@ -55,7 +55,7 @@ std::FILE* open_output(const std::string& name) {
 
 }  // namespace
 
-void set_up_run(const command_line& args, run_state* state, run_setup* setup) {
+void set_up_run(const command_line& args, run_state_t* state, run_setup* setup) {
   std::FILE* in = std::fopen(args.input_name, "r");
   if (in == nullptr) fatal_error("Opps: Could not Open input file");
   state->input = in;

@@ -1,4 +1,20 @@
-// The standard normal cumulative distribution function.
+// The standard normal cumulative distribution function, by Hart's
+// double-precision algorithm (no library error function: its exact values are
+// part of every output file).
+//
+// With z = |x| and e = exp(-z^2/2), the lower tail p = P(Z <= -z) is
+//   z < 7.071:  N(z) e / D(z), N and D of degrees 6 and 7 by Horner's rule;
+//   z >= 7.071: e / sqrt(2 pi) over the continued fraction
+//               z + 1/(z + 2/(z + 3/(z + 4/(z + 0.65)))), innermost first;
+// and the result is p for x < 0, 1 - p otherwise. Beyond |x| = 37 it is
+// exactly 0.0 or 1.0. The cut-off is the decimal 7.071, not 5 sqrt 2.
+//
+// Accuracy against 50-digit references (tests/data): absolute error at most
+// 2.2e-16 everywhere. Relative error of the lower tail: below 1e-15 down to
+// x = -2, 2.5e-13 at -4, 2.9e-9 on the rational side of the cut-off, 8.9e-9
+// just beyond it, falling again to 1.7e-13 at -37; the two branches meet at
+// the cut-off with a jump of 6.5e-9 relative. x = 0 gives exactly 0.5; a NaN
+// gives NaN.
 #pragma once
 
 namespace peakrisk {

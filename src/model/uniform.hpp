@@ -1,11 +1,18 @@
-// The uniform generator: minimal standard multiplicative congruential
-// recurrence (multiplier 16807, modulus 2^31 - 1) behind a 32-slot
-// Bays-Durham shuffle table, scaled into (0, 1) with a cap just below 1.
+// The uniform generator: Park and Miller's minimal standard multiplicative
+// congruential recurrence s <- 16807 s mod (2^31 - 1) (period 2^31 - 2,
+// computed exactly from one 64-bit product), behind a 32-slot
+// Bays-Durham shuffle table that breaks up its serial correlation. A table
+// value v gives v / (2^31 - 1), a resolution of 4.7e-10, capped at 0.99999988.
 //
-// The caller owns the state word and passes it by address to every draw; the
-// shuffle table and the word that selects the next slot are module-level and
-// shared by every caller, whichever word it passes. A state of zero or below
-// on entry orders a (re)initialisation of the table.
+// The caller owns the state word and passes it by address to every draw; each
+// draw steps it once. The shuffle table and the word that selects the next slot
+// are module-level and shared by every caller, whichever word it passes, so
+// interleaved words change each other's outputs (not each other's states). A
+// state of zero or below on entry, or any state while no table exists yet,
+// orders a (re)initialisation: the table is rebuilt from the magnitude of a
+// negative state, from 1 otherwise. The modulus itself as a state steps to 0,
+// which then enters the table and makes the word's next draw re-initialise.
+// Not reentrant.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +20,8 @@
 
 namespace peakrisk {
 
-// A deviate in [4.656612875245797e-10, 0.99999988]: never 0, never 1.
+// A deviate in [4.656612875245797e-10, 0.99999988]: never 0, never 1. The 257
+// table values from 2147483390 up all give the cap 0.99999988.
 double uniform01(std::int32_t* state);
 
 // The run's seed, from the calendar clock: rebuilds the shuffle table from
@@ -22,7 +30,7 @@ double uniform01(std::int32_t* state);
 std::int32_t seed_from_clock();
 
 // seed_from_clock with the clock reading replaced by t, so that a run can be
-// repeated.
+// repeated. The local state word is the low 32 bits of -t.
 std::int32_t seed_from_time(std::time_t t);
 
 }  // namespace peakrisk

@@ -1,0 +1,94 @@
+// Micro-benchmarks of the pieces that run once per inner simulation or once
+// per realization.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "peakrisk.hpp"
+
+namespace {
+
+using namespace peakrisk;
+
+// A sorted record of 36 peaks with a long upper tail.
+dvec bench_record() {
+  dvec x = dvector(1, 36);
+  for (std::int32_t i = 1; i <= 36; ++i)
+    x[i] = 5.0 + 2.0 * i + (i > 30 ? 10.0 * (i - 30) : 0.0);
+  return x;
+}
+
+void BM_uniform01(benchmark::State& state) {
+  std::int32_t seed = seed_from_time(1000000);
+  for (auto _ : state) benchmark::DoNotOptimize(uniform01(&seed));
+}
+BENCHMARK(BM_uniform01);
+
+void BM_peak_quantile(benchmark::State& state) {
+  const dvec x = bench_record();
+  const double scale = tail_scale(36, 3, x);
+  std::vector<double> u(4096);
+  std::int32_t seed = seed_from_time(1000000);
+  for (double& v : u) v = uniform01(&seed);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(peak_quantile(36, 3, x, scale, u[i]));
+    i = (i + 1) & 4095;
+  }
+}
+BENCHMARK(BM_peak_quantile);
+
+void BM_normal_cdf(benchmark::State& state) {
+  std::vector<double> z(4096);
+  for (std::size_t i = 0; i < z.size(); ++i) z[i] = -6.0 + 12.0 * i / 4096.0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(normal_cdf(z[i]));
+    i = (i + 1) & 4095;
+  }
+}
+BENCHMARK(BM_normal_cdf);
+
+void BM_log10(benchmark::State& state) {
+  std::vector<double> c(4096);
+  for (std::size_t i = 0; i < c.size(); ++i) c[i] = 0.5 + 0.1 * i;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::log10(c[i]));
+    i = (i + 1) & 4095;
+  }
+}
+BENCHMARK(BM_log10);
+
+// Mean and the five percentiles of one realization's risks; each iteration
+// first copies the unsorted risks back (a small part of the time).
+void realization(benchmark::State& state, bool full_sort) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  std::vector<double> risks(static_cast<std::size_t>(n));
+  std::int32_t seed = seed_from_time(1000000);
+  for (double& r : risks) r = normal_cdf(4.0 * uniform01(&seed) - 3.0);
+  dvec work = dvector(1, n);
+  std::int32_t ranks[5];
+  percentile_ranks(n, ranks);
+  double column[7];
+  for (auto _ : state) {
+    for (std::int32_t i = 1; i <= n; ++i)
+      work[i] = risks[static_cast<std::size_t>(i - 1)];
+    realization_statistics(work, n, ranks, full_sort, column);
+    benchmark::DoNotOptimize(column);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  free_dvector(work, 1, n);
+}
+void BM_statistics_select(benchmark::State& state) {
+  realization(state, false);
+}
+void BM_statistics_full_sort(benchmark::State& state) {
+  realization(state, true);
+}
+BENCHMARK(BM_statistics_select)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_statistics_full_sort)->Arg(1000)->Arg(10000);
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Times the serial chain of the nested loop on an input file: per
+// realization the bootstrap, tail, slope and intercept, then every inner
+// draw (generator, quantile, acceptance test) in the order of the stream,
+// with nothing after the accepted concentration. Prints nanoseconds per
+// inner simulation.
+//
+//   peakrisk_serial_bound SEED INPUT
+//
+// Run it in a scratch directory: the set-up creates the input's output files.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "peakrisk.hpp"
+
+int main(int argc, char** argv) {
+  using namespace peakrisk;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: peakrisk_serial_bound SEED INPUT\n");
+    return 2;
+  }
+  char* args[] = {argv[0], argv[2], const_cast<char*>("1")};
+  run_setup setup;
+  setup.peaks = dvector(1, n_peaks);
+  setup.resample = dvector(1, n_peaks);
+  std::FILE* console = std::freopen("/dev/null", "w", stdout);
+  if (console == nullptr) return 2;
+  set_up_run(parse_command_line(3, args), &run_state, &setup);
+  std::int32_t generator = seed_from_time(std::atoll(argv[1]));
+  const std::int32_t n_outer = run_state.n_outer, n_inner = run_state.n_inner;
+  dvec conc = dvector(1, n_inner);
+
+  const auto start = std::chrono::steady_clock::now();
+  double checksum = 0.0;
+  for (std::int32_t j = 1; j <= n_outer; ++j) {
+    double slope = 0.0, intercept = 0.0;
+    draw_realization(setup, j, n_outer, n_inner, conc, &slope, &intercept, &generator);
+    checksum += conc[n_inner];
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "%.3f %.17g\n", seconds * 1e9 / (double(n_outer) * n_inner),
+               checksum);
+  return 0;
+}

@@ -1,0 +1,40 @@
+#include "driver/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(ExponentField, AtLeastThreeExponentDigits) {
+  struct field_case {
+    double x;
+    int width, precision;
+    const char* want;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const field_case cases[] = {
+      {1000.0, 12, 6, "1.000000e+003"},
+      {0.05, 12, 6, "5.000000e-002"},
+      {-1000.0, 12, 6, "-1.000000e+003"},
+      {0.0, 12, 6, "0.000000e+000"},
+      {-0.0, 12, 6, "-0.000000e+000"},
+      {9.9999999e5, 12, 6, "1.000000e+006"},  // rounding carries into the exponent
+      {1e-300, 12, 6, "1.000000e-300"},
+      {1.5e300, 12, 6, "1.500000e+300"},
+      {std::numeric_limits<double>::max(), 12, 6, "1.797693e+308"},
+      {4.9406564584124654e-324, 12, 6, "4.940656e-324"},  // smallest subnormal
+      {2.2250738585072009e-308, 12, 6, "2.225074e-308"},  // largest subnormal
+      {12345.678, 10, 4, "1.2346e+004"},
+      {0.00123, 8, 2, "1.23e-003"},
+      {-0.00123, 8, 2, "-1.23e-003"},
+      {inf, 12, 6, "         inf"},
+      {-inf, 10, 4, "      -inf"},
+      {std::nan(""), 8, 2, "     nan"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(peakrisk::format_exponent(c.x, c.width, c.precision), c.want) << c.x;
+}
+
+}  // namespace

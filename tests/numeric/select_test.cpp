@@ -1,0 +1,60 @@
+#include "numeric/select.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "numeric/sort.hpp"
+
+namespace {
+
+using namespace peakrisk;
+
+TEST(SelectRanks, FindsTheValuesThatTheSortPutsThere) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct data_kind {
+    std::string what;
+    std::function<double()> draw;
+  };
+  const data_kind kinds[] = {
+      {"many ties", [&] { return std::floor(unit(gen) * 7) / 8.0; }},
+      {"fine values", [&] { return unit(gen); }},
+      {"hundreds of binades", [&] { return std::exp(-700.0 * unit(gen)); }},
+      {"zeros and ones", [&] { return unit(gen) < 0.5 ? 0.0 : 1.0; }},
+      {"constant", [&] { return 0.15865525393145707; }},
+      {"negative values", [&] { return unit(gen) - 0.5; }},
+      {"an infinity",
+       [&] {
+         return unit(gen) < 0.01 ? std::numeric_limits<double>::infinity() : unit(gen);
+       }},
+  };
+  for (const auto& kind : kinds) {
+    for (std::int32_t n : {1, 11, 30, 63, 64, 1000, 1001, 10000}) {
+      dvec a = dvector(1, n), b = dvector(1, n);
+      for (std::int32_t i = 1; i <= n; ++i) a[i] = b[i] = kind.draw();
+      // The run's five percentile ranks, plus the extremes and a repeat.
+      std::vector<std::int32_t> ranks = {1, 1, n};
+      for (double level : {0.05, 0.25, 0.5, 0.75, 0.95})
+        ranks.push_back(std::max(1, static_cast<std::int32_t>(n * level)));
+      std::sort(ranks.begin(), ranks.end());
+      std::vector<double> values(ranks.size());
+      select_ranks(static_cast<std::uint32_t>(n), a, ranks.data(),
+                   static_cast<int>(ranks.size()), values.data());
+      sort(static_cast<std::uint32_t>(n), b);
+      for (std::size_t t = 0; t < ranks.size(); ++t)
+        EXPECT_EQ(values[t], b[ranks[t]])
+            << kind.what << ", n " << n << ", rank " << ranks[t];
+      free_dvector(a, 1, n);
+      free_dvector(b, 1, n);
+    }
+  }
+}
+
+}  // namespace
