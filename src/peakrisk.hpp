@@ -20,6 +20,7 @@
 // Distribution library
 #include "distributions/conversions.hpp"
 #include "distributions/elementary.hpp"
+#include "distributions/gamma_family.hpp"
 #include "distributions/inverse_normal.hpp"
 #include "distributions/special.hpp"
 #include "distributions/trunc_exp.hpp"
