@@ -26,7 +26,7 @@ double log_beta(double a, double b);
 // its rounding sets the relative accuracy: about 1e-15 for shapes up to 10,
 // growing in proportion to that sum for larger ones.
 // Out-of-band results: -1.0 for x outside [0, 1] (or not a number) or a
-// fraction that did not converge (shapes of order 1e5 and more near the
+// fraction that did not converge (shapes of about 1e5 and more near the
 // switch point), 1.0e10 for a == 0 (checked before x == 0 or 1). x == 0 and
 // x == 1 return x.
 double incomplete_beta(double x, double a, double b);
@@ -36,7 +36,7 @@ double incomplete_beta(double x, double a, double b);
 double clamp308(double x);
 
 // The x in [0, 1] with I_x(p, q) = alpha: AS 109 (the modified Newton
-// iteration from the Cornish-Fisher-type start of Carter, steps cut by
+// iteration from a start built on a normal approximation, steps cut by
 // thirds to stay inside (0, 1) and below the last step after a sign change)
 // with the accuracy rule of AS R83: it stops when the squared step or the
 // squared Newton correction falls below acu = 10^max(-5/pp^2 - 1/a^2 - 13,
@@ -52,12 +52,19 @@ double clamp308(double x);
 //   alpha < 0 or alpha > 1: fatal_error
 //     "Opps! probability out of bounds in qbeta".
 //   incomplete_beta out of band during the iteration (a continued fraction
-//     that did not converge, for shapes of order 1e5 and more, or an x that
+//     that did not converge, for shapes of about 1e5 and more, or an x that
 //     is not a number): fatal_error
 //     "incomplete beta failed to converge in qbeta".
-//   more than qbeta_max_passes Newton passes (far more than any problem in
-//     double precision needs): fatal_error
-//     "Newton iteration failed to converge in qbeta".
+//   more than qbeta_max_passes Newton passes: fatal_error
+//     "Newton iteration failed to converge in qbeta". Ordinary problems need
+//     a few passes; a root below the range of doubles is walked down to the
+//     smallest subnormal (x, or 1 - x for the upper tail) in at most about
+//     2100. The bound is met when alpha is below about 1e-140 and the shape
+//     of its tail is above 1: the Newton factor then exceeds exp(308), and
+//     clamp308 makes every step too short to arrive.
+// A root below 1e-154 is only found to within the absolute accuracy
+// sqrt(acu) >= 1e-154. Below about 2.2e-162, a*a underflows to zero; the
+// start then takes ln(a*a) as 2 ln a.
 double qbeta(double alpha, double p, double q);
 
 inline constexpr int qbeta_max_passes = 10000;
