@@ -6,9 +6,13 @@ namespace peakrisk {
 
 // ln Gamma(x) for x > 0 by the Lanczos series with g = 7 and nine
 // coefficients, summed from the smallest term (c8/(x + 7)) to the largest
-// (c1/x). About 1e-15 relative where |ln Gamma| is of order one or more and
-// about 1e-15 absolute near its zeros at 1 and 2. x <= 0 returns the largest
-// subnormal double (bit pattern 000FFFFFFFFFFFFF) as an out-of-band value.
+// (c1/x), t running down from x + 7 by ones. About 1e-15 relative where
+// |ln Gamma| is of order one or more and about 1e-15 absolute near its zeros
+// at 1 and 2. Below 1, x keeps only the digits that survive in x + 7, which
+// costs about 4.4e-16/x absolute (4.4e-12 at x = 1e-4); below about 4e-16
+// nothing of x is left and the result is +infinity. x <= 0 returns the
+// largest subnormal double (bit pattern 000FFFFFFFFFFFFF) as an out-of-band
+// value.
 double log_gamma(double x);
 
 // ln B(a, b) = log_gamma(a) + log_gamma(b) - log_gamma(a + b), in that order;
@@ -23,8 +27,10 @@ double log_beta(double a, double b);
 // x = (a + 1)/(a + b + 2) and for 1 - I_{1-x}(b, a) from there on, where it
 // converges in about sqrt(max(a, b)) passes. The exponent of the prefactor
 // is a sum of terms of size up to a*|ln x| + b*|ln(1 - x)| + |ln Gamma|, and
-// its rounding sets the relative accuracy: about 1e-15 for shapes up to 10,
-// growing in proportion to that sum for larger ones.
+// its rounding, with the errors of log_gamma, sets the relative accuracy of
+// the part computed directly (I below the switch, 1 - I above): a few 1e-15
+// for shapes from 1 to 10, 1e-14 at shapes of 0.1, and growing in proportion
+// to that sum for large shapes (2e-11 at 1e4).
 // Out-of-band results: -1.0 for x outside [0, 1] (or not a number) or a
 // fraction that did not converge (shapes of about 1e5 and more near the
 // switch point), 1.0e10 for a == 0 (checked before x == 0 or 1). x == 0 and

@@ -11,9 +11,9 @@
 // The closed forms check nothing and report nothing (lower < upper is
 // expected, p is not validated); they are exact formulas, so their accuracy
 // is that of exp and ln, except where they cancel or overflow:
-//   - for |theta| much larger than D the mean loses about log10(|theta|/D)
-//     digits to e - 1, and beyond about 1e15 D it is rounding noise, then NaN
-//     once e rounds to 1;
+//   - for |theta| much larger than D the mean loses about 2 log10(|theta|/D)
+//     digits to e - 1, is rounding noise beyond about 1e8 D, and NaN once e
+//     rounds to 1 (about 1e16 D);
 //   - for 0 < -theta < D/709, e overflows and pdf and mean give NaN;
 //   - quantile(1) is upper only to within |theta|*eps/e when e < 1.
 //

@@ -18,13 +18,14 @@ using ::testing::ExitedWithCode;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 // Closed forms of a few exp and ln: 1e-14 relative, but the mean loses
-// log10(theta/D) digits to the cancellation in e - 1 (two at theta = 100 D).
+// 2 log10(theta/D) digits to the cancellation in e - 1 (four at theta = 100 D).
 TEST(TruncExp, ClosedFormsMatchReference) {
   for (const auto& r : reference_records("trunc_exp")) {
     const double x = r[0], theta = r[1], lower = r[2], upper = r[3];
     const double pdf = r[4], cdf = r[5], quantile = r[6], mean = r[7];
     const double p = (x > 0.0 && x < 1.0) ? x : cdf;
-    const double loss = std::max(1.0, std::fabs(theta) / (upper - lower));
+    const double ratio = theta / (upper - lower);
+    const double loss = std::max(1.0, ratio * ratio);
     EXPECT_NEAR(trunc_exp_pdf(x, theta, lower, upper), pdf, 1e-14 * pdf);
     EXPECT_NEAR(trunc_exp_cdf(x, theta, lower, upper), cdf, 1e-14 * cdf);
     EXPECT_NEAR(trunc_exp_quantile(p, theta, lower, upper), quantile, 1e-14 * quantile);
