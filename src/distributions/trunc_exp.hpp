@@ -60,10 +60,15 @@ double trunc_exp_objective(double theta);
 // bracket 1e-12 * 2^100 (about 1.27e18) wide or wider cannot reach the
 // tolerance. lower == upper, and target 0 (both guesses 0), never bracket.
 // The guesses scale with the target, not with its distance from lower, and
-// the widening does not stop at the regions above where the objective is
-// noise or NaN: a target without a root (outside the interval), or one far
-// from its guesses (an interval far from 0), can end in a spurious sign
-// change there and return a meaningless scale instead of failing.
+// the widening does not stop at scales where the objective is only rounding
+// noise, so a spurious sign change can be found there (or across the jump at
+// theta = 0). A root is therefore accepted only when its mean gap is below
+// half the target's distance from the midpoint; otherwise the search is made
+// again from a bracket built by halving and doubling the interval's width
+// (the same bisection, on the mirrored problem for a target above the
+// midpoint), so a root that exists is found. A target outside the open
+// interval or exactly at its midpoint has no finite root: "failure to
+// bracket".
 double trunc_exp_scale_for_mean(double target, double lower, double upper,
                                 double* last_step);
 

@@ -113,6 +113,27 @@ TEST(TruncExpSolver, StopsAtAnExactZero) {
   EXPECT_LT(std::fabs(last_step), 1e-11);
 }
 
+TEST(TruncExpSolver, RootsThatTheTargetScaledGuessesMiss) {
+  // On [10, 20] the guesses 2.4 and 6 lie on one side of the root and the
+  // widening runs off to scales where the mean is rounding noise; the search
+  // from the interval's width finds the root. Reference scales from a
+  // 40-digit root finder; the two targets mirror each other.
+  struct missed {
+    double target, lower, upper, theta;
+  };
+  const missed cases[] = {
+      {12.0, 10.0, 20.0, 2.0828961205399409},
+      {18.0, 10.0, 20.0, -2.0828961205399409},
+  };
+  for (const auto& c : cases) {
+    double last_step = 0.0;
+    const double got = trunc_exp_scale_for_mean(c.target, c.lower, c.upper, &last_step);
+    EXPECT_NEAR(got, c.theta, 1e-11) << c.target;
+    EXPECT_LT(std::fabs(last_step), 1e-12);
+    EXPECT_NEAR(trunc_exp_mean_gap(got, c.target, c.lower, c.upper), 0.0, 1e-11);
+  }
+}
+
 const char* const fatal_banner = "\n\nVorandel run-time error...\n";
 
 TEST(TruncExpSolverDeathTest, BracketTooWideForTheAbsoluteTolerance) {
@@ -135,6 +156,11 @@ TEST(TruncExpSolverDeathTest, NoSignChangeEndsThroughTheAlternativeExit) {
   // lower == upper: every objective value is the point mass less the target,
   // the same at every scale.
   EXPECT_EXIT(trunc_exp_scale_for_mean(2.5, 2.0, 2.0, &last_step), ExitedWithCode(1),
+              Eq(bracket_failure));
+  // No scale gives a mean outside the interval, or exactly its midpoint.
+  EXPECT_EXIT(trunc_exp_scale_for_mean(2.0, 0.0, 1.0, &last_step), ExitedWithCode(1),
+              Eq(bracket_failure));
+  EXPECT_EXIT(trunc_exp_scale_for_mean(15.0, 10.0, 20.0, &last_step), ExitedWithCode(1),
               Eq(bracket_failure));
   EXPECT_EXIT(trunc_exp_scale_for_mean(std::nan(""), 0.0, 1.0, &last_step),
               ExitedWithCode(1), Eq(bracket_failure));
