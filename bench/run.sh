@@ -20,11 +20,14 @@ make_input() {  # n_outer n_inner file
   awk -v o="$1" -v i="$2" 'NR == 5 { print o, i; next } { print }' examples/riverside.in > "$3"
 }
 
-# Median wall seconds and peak resident kilobytes of a command, over $repeats runs.
+# Median wall seconds (nanosecond clock) and peak resident kilobytes of a
+# command, over $repeats runs.
 measure() {
   for r in $(seq "$repeats"); do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
-    cat "$work/time"
+    start=$(date +%s%N)
+    /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $(cat "$work/time")"
   done | sort -n | awk -v n="$repeats" 'NR == int((n + 1) / 2) { print }'
 }
 
