@@ -9,6 +9,7 @@
 
 #include "model/testing.hpp"
 #include "numeric/arrays.hpp"
+#include "support/guarded.hpp"
 
 namespace {
 
@@ -16,26 +17,7 @@ using namespace peakrisk;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// A one-based array x[1..n] with NaN in x[0] and x[n + 1]: an operation that
-// reads either position gives itself away by a NaN result.
-struct guarded {
-  explicit guarded(const std::vector<double>& v)
-      : n(static_cast<std::int32_t>(v.size())), p(dvector(0, n + 1)) {
-    p[0] = nan;
-    p[n + 1] = nan;
-    for (std::int32_t i = 1; i <= n; ++i) p[i] = v[i - 1];
-  }
-  ~guarded() { free_dvector(p, 0, n + 1); }
-  guarded(const guarded&) = delete;
-  guarded& operator=(const guarded&) = delete;
-  std::vector<double> values() const {
-    std::vector<double> v;
-    for (std::int32_t i = 1; i <= n; ++i) v.push_back(p[i]);
-    return v;
-  }
-  std::int32_t n;
-  dvec p;
-};
+using peakrisk_test::guarded;
 
 // 36 sorted peaks whose top is 10, 12, 15, 20, with unequal gaps below.
 std::vector<double> record36() {

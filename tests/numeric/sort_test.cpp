@@ -7,26 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "support/guarded.hpp"
+
 namespace {
 
 using namespace peakrisk;
 
-// A one-based vector filled from a list; released by the owner.
-struct one_based {
-  explicit one_based(const std::vector<double>& v)
-      : n(static_cast<std::int32_t>(v.size())), p(dvector(1, n)) {
-    p[0] = -999.0;  // sentinel in the spare slot: the sorts must not touch it
-    for (std::int32_t i = 1; i <= n; ++i) p[i] = v[i - 1];
-  }
-  ~one_based() { free_dvector(p, 1, n); }
-  std::vector<double> values() const {
-    std::vector<double> v;
-    for (std::int32_t i = 1; i <= n; ++i) v.push_back(p[i]);
-    return v;
-  }
-  std::int32_t n;
-  dvec p;
-};
+using one_based = peakrisk_test::guarded;
 
 std::vector<double> random_values(std::size_t n, unsigned seed, int distinct) {
   std::mt19937 gen(seed);
@@ -57,7 +44,7 @@ TEST(Sort, SortsEveryShapeOfInput) {
     std::vector<double> want = c;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(a.values(), want) << "n = " << c.size();
-    EXPECT_EQ(a.p[0], -999.0);
+    EXPECT_TRUE(a.guards_intact());
   }
 }
 
