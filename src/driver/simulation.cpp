@@ -1,6 +1,7 @@
 #include "driver/simulation.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <thread>
@@ -112,7 +113,8 @@ void run_parallel(const run_setup& setup, std::int32_t n_outer, std::int32_t n_i
   // Two realizations in flight per worker keep every worker busy while the
   // drawing thread fills the next slot, and bound the memory whatever the
   // counts. Realization j always goes to slot (j - 1) mod n_slots.
-  const std::int32_t n_slots = 2 * options.workers;
+  const std::int32_t n_workers = std::min(options.workers, n_outer);
+  const std::int32_t n_slots = std::min(2 * n_workers, n_outer);
   std::vector<slot> slots(static_cast<std::size_t>(n_slots));
   for (auto& s : slots) s.values = dvector(1, n_inner);
   std::atomic<std::int32_t> next_claim{0};
@@ -130,7 +132,7 @@ void run_parallel(const run_setup& setup, std::int32_t n_outer, std::int32_t n_i
     }
   };
   std::vector<std::thread> workers;
-  for (std::int32_t t = 0; t < options.workers; ++t) workers.emplace_back(worker);
+  for (std::int32_t t = 0; t < n_workers; ++t) workers.emplace_back(worker);
 
   for (std::int32_t j = 1; j <= n_outer; ++j) {
     slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
