@@ -1,8 +1,8 @@
 #include "driver/simulation.hpp"
 
-#include <cmath>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -125,8 +125,8 @@ void run_parallel(const run_setup& setup, std::int32_t n_outer, std::int32_t n_i
       if (j > n_outer) return;
       slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
       wait_for(w.ready, j);
-      finish_realization(w.values, n_inner, w.slope, w.intercept, ranks, options.full_sort,
-                         pct, j);
+      finish_realization(w.values, n_inner, w.slope, w.intercept, ranks,
+                         options.full_sort, pct, j);
       w.done.store(j, std::memory_order_release);
       w.done.notify_one();
     }
@@ -137,7 +137,8 @@ void run_parallel(const run_setup& setup, std::int32_t n_outer, std::int32_t n_i
   for (std::int32_t j = 1; j <= n_outer; ++j) {
     slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
     wait_for(w.done, j - n_slots);  // the slot's previous realization is finished
-    draw_realization(setup, j, n_outer, n_inner, w.values, &w.slope, &w.intercept, generator);
+    draw_realization(setup, j, n_outer, n_inner, w.values, &w.slope, &w.intercept,
+                     generator);
     w.ready.store(j, std::memory_order_release);
     w.ready.notify_one();
   }
