@@ -9,11 +9,6 @@ namespace peakrisk {
 
 namespace {
 
-// The extreme deviates of uniform01: the table value 1 times the output
-// scale, and the cap.
-constexpr double smallest_deviate = 4.656612875245797e-10;
-constexpr double largest_deviate = 0.99999988;
-
 std::string source_text(std::int32_t realization) {
   return realization == 0 ? std::string("the peak record")
                           : "the resample of realization " + std::to_string(realization);
@@ -29,8 +24,8 @@ std::string number_text(double x) {
 
 void check_reachable(std::int32_t n, std::int32_t k, dvec x, double scale, double lo,
                      double hi, std::int32_t realization) {
-  const double low = peak_quantile(n, k, x, scale, smallest_deviate);
-  const double high = peak_quantile(n, k, x, scale, largest_deviate);
+  const double low = peak_quantile(n, k, x, scale, uniform01_smallest);
+  const double high = peak_quantile(n, k, x, scale, uniform01_largest);
   if (hi < low || lo > high)
     fatal_error("the allowed concentrations " + number_text(lo) + " to " +
                 number_text(hi) + " cannot be reached: " + source_text(realization) +

@@ -12,9 +12,9 @@ constexpr std::int32_t multiplier = 16807;
 constexpr std::int32_t modulus = 2147483647;
 constexpr std::int32_t table_size = 32;
 constexpr std::int32_t warm_up_steps = 8;
-constexpr std::int32_t slot_divisor = 67108864;  // 1 + (modulus - 1) / table_size
-constexpr double output_scale = 1.0 / 2147483647.0;
-constexpr double output_cap = 0.99999988;
+constexpr std::int32_t slot_divisor = 67108864;      // 1 + (modulus - 1) / table_size
+constexpr double output_scale = uniform01_smallest;  // 1 / modulus
+constexpr double output_cap = uniform01_largest;
 
 std::int32_t shuffle_table[table_size];
 std::int32_t last_output = 0;  // 0: no table built yet

@@ -20,8 +20,13 @@
 
 namespace peakrisk {
 
-// A deviate in [4.656612875245797e-10, 0.99999988]: never 0, never 1. The 257
-// table values from 2147483390 up all give the cap 0.99999988.
+// The extreme values of uniform01: the table value 1 times the output scale
+// 1/(2^31 - 1), and the cap.
+inline constexpr double uniform01_smallest = 1.0 / 2147483647.0;  // 4.656612875245797e-10
+inline constexpr double uniform01_largest = 0.99999988;
+
+// A deviate in [uniform01_smallest, uniform01_largest]: never 0, never 1. The
+// 257 table values from 2147483390 up all give the cap 0.99999988.
 double uniform01(std::int32_t* state);
 
 // The run's seed, from the calendar clock: rebuilds the shuffle table from

@@ -41,10 +41,6 @@ std::string fixed(const char* format, double x) {
   return buf;
 }
 
-std::string fatal_text(const std::string& message) {
-  return "\n\nVorandel run-time error...\n" + message + "\n...now exiting to system...\n";
-}
-
 const char* const console_tail =
     "\n Sorting ..."
     "\n Printing Report "

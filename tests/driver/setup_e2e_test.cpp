@@ -12,14 +12,6 @@ namespace {
 
 using namespace peakrisk_test;
 
-std::string fatal_text(const std::string& message) {
-  return "\n\nVorandel run-time error...\n" + message + "\n...now exiting to system...\n";
-}
-
-bool starts_with(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // The interactive echo: the other mode line and the two pauses.
 std::string interactive_echo() {
   std::string echo = fixture_batch_echo;
@@ -35,7 +27,7 @@ TEST(SetupRun, EchoesTheSetUpInBatchModeWithoutReadingStandardInput) {
   dir.write("in.txt", input_text(fixture_items()));
   const run_result r = run_peakrisk(dir, {"in.txt", "1"}, "left alone\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(starts_with(r.out, fixture_batch_echo)) << r.out;
+  EXPECT_TRUE(r.out.starts_with(fixture_batch_echo)) << r.out;
   EXPECT_EQ(r.stdin_left, "left alone\n");
   EXPECT_TRUE(dir.exists("dose.txt") && dir.exists("pct.txt") &&
               dir.exists("report.txt"));
@@ -55,7 +47,7 @@ TEST(SetupRun, BatchFlagSelectsTheMode) {
     EXPECT_EQ(r.status, 0) << c.flag << r.err;
     const std::string want =
         c.batch ? std::string(fixture_batch_echo) : interactive_echo();
-    EXPECT_TRUE(starts_with(r.out, want)) << '"' << c.flag << "\"\n" << r.out;
+    EXPECT_TRUE(r.out.starts_with(want)) << '"' << c.flag << "\"\n" << r.out;
     EXPECT_EQ(r.stdin_left.empty(), !c.batch) << c.flag;
   }
 }
@@ -66,7 +58,7 @@ TEST(SetupRun, LayoutOfTheItemsDoesNotMatter) {
     dir.write("in.txt", input_text(fixture_items(), style));
     const run_result r = run_peakrisk(dir, {"in.txt", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(starts_with(r.out, fixture_batch_echo)) << r.out;
+    EXPECT_TRUE(r.out.starts_with(fixture_batch_echo)) << r.out;
   }
 }
 

@@ -43,6 +43,10 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+std::string fatal_text(const std::string& message) {
+  return "\n\nVorandel run-time error...\n" + message + "\n...now exiting to system...\n";
+}
+
 namespace {
 
 std::string quote(const std::string& s) {

@@ -39,4 +39,7 @@ run_result run_peakrisk(const scratch_dir& dir, const std::vector<std::string>& 
 
 std::string read_file(const std::string& path);
 
+// What fatal_error writes to standard error for the message.
+std::string fatal_text(const std::string& message);
+
 }  // namespace peakrisk_test
