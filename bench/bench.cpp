@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "peakrisk.hpp"
+#include "peakrisk/peakrisk.hpp"
 
 namespace {
 

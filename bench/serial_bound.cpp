@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "peakrisk.hpp"
+#include "peakrisk/peakrisk.hpp"
 
 int main(int argc, char** argv) {
   using namespace peakrisk;

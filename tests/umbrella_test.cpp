@@ -1,7 +1,7 @@
 // Every entry point is reachable through the one umbrella header.
 #include <gtest/gtest.h>
 
-#include "peakrisk.hpp"
+#include "peakrisk/peakrisk.hpp"
 
 namespace {
 

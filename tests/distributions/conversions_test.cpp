@@ -1,4 +1,4 @@
-#include "distributions/conversions.hpp"
+#include "peakrisk/distributions/conversions.hpp"
 
 #include <gtest/gtest.h>
 

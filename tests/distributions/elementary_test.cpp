@@ -1,4 +1,4 @@
-#include "distributions/elementary.hpp"
+#include "peakrisk/distributions/elementary.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 
 #include "distributions/statistics.hpp"
 #include "distributions/stream.hpp"
-#include "model/normal.hpp"
-#include "model/testing.hpp"
-#include "model/uniform.hpp"
+#include "peakrisk/random/normal.hpp"
+#include "peakrisk/random/testing.hpp"
+#include "peakrisk/random/uniform.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "distributions/gamma_family.hpp"
+#include "peakrisk/distributions/gamma_family.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "distributions/special.hpp"
+#include "peakrisk/distributions/special.hpp"
 #include "distributions/statistics.hpp"
 #include "distributions/stream.hpp"
-#include "model/normal.hpp"
-#include "model/testing.hpp"
-#include "model/uniform.hpp"
+#include "peakrisk/random/normal.hpp"
+#include "peakrisk/random/testing.hpp"
+#include "peakrisk/random/uniform.hpp"
 
 namespace {
 

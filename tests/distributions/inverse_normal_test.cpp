@@ -1,4 +1,4 @@
-#include "distributions/inverse_normal.hpp"
+#include "peakrisk/distributions/inverse_normal.hpp"
 
 #include <gtest/gtest.h>
 

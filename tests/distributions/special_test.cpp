@@ -1,4 +1,4 @@
-#include "distributions/special.hpp"
+#include "peakrisk/distributions/special.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "distributions/stream.hpp"
 
-#include "model/normal.hpp"
-#include "model/testing.hpp"
+#include "peakrisk/random/normal.hpp"
+#include "peakrisk/random/testing.hpp"
 
 namespace peakrisk_test {
 

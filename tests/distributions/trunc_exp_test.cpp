@@ -1,4 +1,4 @@
-#include "distributions/trunc_exp.hpp"
+#include "peakrisk/distributions/trunc_exp.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

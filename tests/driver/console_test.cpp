@@ -1,4 +1,4 @@
-#include "driver/console.hpp"
+#include "peakrisk/driver/console.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "driver/format.hpp"
+#include "peakrisk/driver/format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "driver/input.hpp"
+#include "peakrisk/driver/input.hpp"
 
 #include <gtest/gtest.h>
 

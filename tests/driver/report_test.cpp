@@ -1,6 +1,6 @@
 // The report writer in-process, for counts that a real run could not reach
 // in a test.
-#include "driver/report.hpp"
+#include "peakrisk/driver/report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "driver/run_state.hpp"
+#include "peakrisk/driver/run_state.hpp"
 #include "support/process.hpp"
 
 namespace {

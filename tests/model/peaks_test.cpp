@@ -1,4 +1,4 @@
-#include "model/peaks.hpp"
+#include "peakrisk/model/peaks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "model/testing.hpp"
-#include "numeric/arrays.hpp"
+#include "peakrisk/random/testing.hpp"
+#include "peakrisk/numeric/arrays.hpp"
 #include "support/guarded.hpp"
 
 namespace {

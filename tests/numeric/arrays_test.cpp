@@ -1,11 +1,11 @@
-#include "numeric/arrays.hpp"
+#include "peakrisk/numeric/arrays.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "numeric/fatal.hpp"
+#include "peakrisk/numeric/fatal.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "numeric/fatal.hpp"
+#include "peakrisk/numeric/fatal.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "numeric/moment.hpp"
+#include "peakrisk/numeric/moment.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "numeric/rounding.hpp"
+#include "peakrisk/numeric/rounding.hpp"
 
 namespace {
 

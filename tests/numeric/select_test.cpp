@@ -1,4 +1,4 @@
-#include "numeric/select.hpp"
+#include "peakrisk/numeric/select.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "numeric/sort.hpp"
+#include "peakrisk/numeric/sort.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "numeric/sort.hpp"
+#include "peakrisk/numeric/sort.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "numeric/tensors.hpp"
+#include "peakrisk/numeric/tensors.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

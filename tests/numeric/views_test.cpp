@@ -1,4 +1,4 @@
-#include "numeric/views.hpp"
+#include "peakrisk/numeric/views.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "numeric/arrays.hpp"
+#include "peakrisk/numeric/arrays.hpp"
 
 namespace peakrisk_test {
 

@@ -1,5 +1,0 @@
-#include "driver/program.hpp"
-
-int main(int argc, char** argv) {
-  return peakrisk::run_program(argc, argv);
-}

@@ -1,0 +1,5 @@
+#include "peakrisk/driver/program.hpp"
+
+int main(int argc, char** argv) {
+  return peakrisk::run_program(argc, argv);
+}

@@ -1,0 +1,93 @@
+#include "peakrisk/driver/command_line.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "peakrisk/numeric/fatal.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+const char* const usage_text =
+    "Usage: peakrisk [--seed T] [--threads N] [--full-sort] INPUT BATCH\n"
+    "\n"
+    "Estimates the risk of a year's peak exposure by a nested Monte Carlo\n"
+    "simulation from the set-up and peak record in the file INPUT, and writes\n"
+    "the dose-risk, percentile and report files that INPUT names.\n"
+    "\n"
+    "  INPUT      the input file\n"
+    "  BATCH      0 pauses twice for the Return key; any other number runs\n"
+    "             without pauses\n"
+    "  --seed T   seed the generator from the whole number T instead of the\n"
+    "             clock, so that a run can be repeated exactly\n"
+    "  --threads N  draw on one thread and finish the realizations on N more;\n"
+    "             1 (the default) runs on one thread, 0 uses every core; the\n"
+    "             results are the same for every N\n"
+    "  --full-sort  sort all risks of each realization to find its percentiles\n"
+    "             (slower, same results; for verification)\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+bool parse_whole(const char* text, long long* value) {
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtoll(text, &end, 10);
+  return *text != '\0' && *end == '\0' && errno != ERANGE;
+}
+
+}  // namespace
+
+std::int32_t worker_threads(std::int32_t threads) {
+  if (threads == 1) return 0;
+  if (threads >= 2) return threads;
+  const auto cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+  return cores > 2 ? cores - 1 : 1;
+}
+
+command_line parse_command_line(int argc, char** argv) {
+  command_line result;
+  int i = 1;
+  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+    const char* option = argv[i];
+    if (std::strcmp(option, "--") == 0) {
+      ++i;
+      break;
+    }
+    if (std::strcmp(option, "--help") == 0) {
+      std::fputs(usage_text, stdout);
+      std::exit(0);
+    }
+    if (std::strcmp(option, "--version") == 0) {
+      std::printf("peakrisk %s\n", PEAKRISK_VERSION);
+      std::exit(0);
+    }
+    long long value = 0;
+    if (std::strcmp(option, "--seed") == 0 && i + 1 < argc) {
+      if (!parse_whole(argv[++i], &value))
+        fatal_error("the value of --seed must be a whole number");
+      result.seed_time = value;
+      continue;
+    }
+    if (std::strcmp(option, "--threads") == 0 && i + 1 < argc) {
+      if (!parse_whole(argv[++i], &value) || value < 0 || value > 1024)
+        fatal_error("the value of --threads must be a whole number from 0 to 1024");
+      result.threads = static_cast<std::int32_t>(value);
+      continue;
+    }
+    if (std::strcmp(option, "--full-sort") == 0) {
+      result.full_sort = true;
+      continue;
+    }
+    fatal_error("Command Line Failure");
+  }
+  if (argc - i != 2) fatal_error("Command Line Failure");
+  result.input_name = argv[i];
+  result.batch_text = argv[i + 1];
+  return result;
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,45 @@
+#include "peakrisk/driver/format.hpp"
+
+#include <cstring>
+
+namespace peakrisk {
+
+namespace {
+
+// Formats into buf (at least 64 bytes) and returns the length.
+int format_into(char* buf, double x, int width, int precision) {
+  char raw[64];
+  int len = std::snprintf(raw, sizeof raw, "%.*e", precision, x);
+  const char* e = std::strchr(raw, 'e');
+  if (e != nullptr) {
+    // Mantissa and exponent sign as given, then the exponent digits without
+    // their leading zeros, widened to three.
+    const char* digits = e + 2;
+    while (*digits == '0' && digits[1] != '\0') ++digits;
+    const int ndigits = static_cast<int>(std::strlen(digits));
+    char fixed[64];
+    len = std::snprintf(fixed, sizeof fixed, "%.*s%.*s%s", static_cast<int>(e + 2 - raw),
+                        raw, ndigits < 3 ? 3 - ndigits : 0, "000", digits);
+    std::memcpy(raw, fixed, static_cast<std::size_t>(len) + 1);
+  }
+  const int pad = width > len ? width - len : 0;
+  std::memset(buf, ' ', static_cast<std::size_t>(pad));
+  std::memcpy(buf + pad, raw, static_cast<std::size_t>(len) + 1);
+  return pad + len;
+}
+
+}  // namespace
+
+std::string format_exponent(double x, int width, int precision) {
+  char buf[128];
+  const int len = format_into(buf, x, width, precision);
+  return std::string(buf, static_cast<std::size_t>(len));
+}
+
+void write_exponent(std::FILE* out, double x, int width, int precision) {
+  char buf[128];
+  format_into(buf, x, width, precision);
+  std::fputs(buf, out);
+}
+
+}  // namespace peakrisk

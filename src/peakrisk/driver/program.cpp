@@ -1,0 +1,57 @@
+#include "peakrisk/driver/program.hpp"
+
+#include <cstdio>
+
+#include "peakrisk/driver/command_line.hpp"
+#include "peakrisk/driver/console.hpp"
+#include "peakrisk/driver/nominal.hpp"
+#include "peakrisk/driver/output.hpp"
+#include "peakrisk/driver/report.hpp"
+#include "peakrisk/driver/run_state.hpp"
+#include "peakrisk/driver/setup.hpp"
+#include "peakrisk/driver/simulation.hpp"
+#include "peakrisk/random/uniform.hpp"
+
+namespace peakrisk {
+
+run_state_t run_state;
+
+int run_program(int argc, char** argv) {
+  run_setup setup;
+  setup.peaks = dvector(1, n_peaks);
+  setup.resample = dvector(1, n_peaks);
+
+  const command_line args = parse_command_line(argc, argv);
+  set_up_run(args, &run_state, &setup);
+
+  std::int32_t generator =
+      args.seed_time ? seed_from_time(*args.seed_time) : seed_from_clock();
+  run_nominal_pass(setup, run_state, &generator);
+
+  const std::int32_t n_outer = run_state.n_outer;
+  const std::int32_t n_inner = run_state.n_inner;
+  dvec risks = dvector(1, n_inner);
+  dmat pct = dmatrix(1, n_statistics, 1, n_outer);
+  loop_options options;
+  options.full_sort = args.full_sort;
+  options.workers = worker_threads(args.threads);
+  run_nested_loop(setup, &run_state, pct, risks, &generator, options);
+
+  show_message("Printing Report");
+  write_report(pct, setup.peaks, setup.min_conc, setup.max_conc);
+  // Every file is flushed and closed, and any failure reported, before the
+  // run may call itself successful.
+  std::fclose(run_state.input);
+  close_checked(run_state.dose_risk, "dose-risk file", setup.dose_risk_name);
+  close_checked(run_state.percentile, "percentile file", setup.percentile_name);
+  close_checked(run_state.report, "report file", setup.report_name);
+  std::printf("\n Successful Completion\n\n");
+
+  free_dvector(risks, 1, n_inner);
+  free_dmatrix(pct, 1, n_statistics, 1, n_outer);
+  free_dvector(setup.resample, 1, n_peaks);
+  free_dvector(setup.peaks, 1, n_peaks);
+  return 0;
+}
+
+}  // namespace peakrisk

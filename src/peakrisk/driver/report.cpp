@@ -1,0 +1,87 @@
+#include "peakrisk/driver/report.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "peakrisk/driver/echo.hpp"
+#include "peakrisk/driver/format.hpp"
+#include "peakrisk/driver/run_state.hpp"
+#include "peakrisk/driver/simulation.hpp"
+#include "peakrisk/numeric/moment.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+constexpr std::int32_t n_table_rows = 39;
+
+}  // namespace
+
+std::string calendar_text(std::time_t t) {
+  std::tm local{};
+  char buf[64];
+  if (localtime_r(&t, &local) == nullptr ||
+      std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y\n", &local) == 0)
+    return "(unknown time)\n";
+  return buf;
+}
+
+void write_report(dmat pct, dvec peaks, double min_conc, double max_conc) {
+  run_state.finish_time = std::time(nullptr);
+  double mean = 0.0, variance = 0.0;
+  moment(peaks, n_peaks, &mean, &variance);
+
+  const std::int32_t n_outer = run_state.n_outer;
+  const std::int32_t n_inner = run_state.n_inner;
+  // Each time taken as an unsigned 32-bit count of seconds.
+  const double minutes =
+      (static_cast<double>(static_cast<std::uint32_t>(run_state.finish_time)) -
+       static_cast<double>(static_cast<std::uint32_t>(run_state.start_time))) /
+      60.0;
+  std::FILE* out = run_state.report;
+  std::fprintf(out, "Summary Statistics\n");
+  std::fprintf(out, "---------------------------------------------------------\n");
+  std::fprintf(out, " Starting Time:               %s",
+               calendar_text(run_state.start_time).c_str());
+  std::fprintf(out, " Finishing Time:              %s",
+               calendar_text(run_state.finish_time).c_str());
+  std::fprintf(out, " Computation Time (minutes):  %10.2f\n", minutes);
+  std::fprintf(out, " Random Number Seed:          %10ld\n",
+               static_cast<long>(run_state.recorded_seed));
+  std::fprintf(out, " Realizations:                %10ld\n", static_cast<long>(n_outer));
+  std::fprintf(out, " Simulations:                 %10ld\n", static_cast<long>(n_inner));
+  // The true product: it may exceed the 32-bit range.
+  std::fprintf(out, " Total Number of Monte Carlo Simulations:  %lld\n",
+               static_cast<long long>(n_inner) * n_outer);
+  std::fprintf(out, "\n\n Sorted Peak Concentrations");
+  std::fprintf(out, "\n -------------------------------------------------");
+  write_peak_table(out, peaks);
+  std::fprintf(out, "\n\n Sample mean, var:    %9.3lf %9.3lf", mean, variance);
+  std::fprintf(out, "\n Minimum allowed con. %9.3lf", min_conc);
+  std::fprintf(out, "\n Maximum allowed con. %9.3lf\n", max_conc);
+  std::fprintf(out, "\n                                        PDFv");
+  std::fprintf(out, "\n  PDFu");
+  for (int k = 1; k <= 5; ++k) std::fprintf(out, "   %9.3lf", percentile_levels[k]);
+  std::fprintf(out, "      Mean");
+  std::fprintf(out,
+               "\n  ---------------------------------------------------------------------"
+               "--------\n");
+  for (std::int32_t i = 1; i <= n_table_rows; ++i) {
+    std::fprintf(out, "%7.3lf ", i / 40.0);
+    const auto c = static_cast<std::int32_t>((std::int64_t{i} * n_outer) / 40);
+    for (std::int32_t k = 1; k <= n_statistics; ++k) {
+      std::fputs("   ", out);
+      write_exponent(out, pct[k][c], 8, 2);
+    }
+    std::fputc('\n', out);
+  }
+  std::fprintf(out, "\n  Mean  ");
+  for (std::int32_t k = 1; k <= n_statistics; ++k) {
+    double row_mean = 0.0, row_variance = 0.0;
+    moment(pct[k], n_outer, &row_mean, &row_variance);
+    std::fputs("   ", out);
+    write_exponent(out, row_mean, 8, 2);
+  }
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,42 @@
+#include "peakrisk/driver/sampling.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "peakrisk/numeric/fatal.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+std::string source_text(std::int32_t realization) {
+  return realization == 0 ? std::string("the peak record")
+                          : "the resample of realization " + std::to_string(realization);
+}
+
+std::string number_text(double x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.9g", x);
+  return buf;
+}
+
+}  // namespace
+
+void check_reachable(std::int32_t n, std::int32_t k, dvec x, double scale, double lo,
+                     double hi, std::int32_t realization) {
+  const double low = peak_quantile(n, k, x, scale, uniform01_smallest);
+  const double high = peak_quantile(n, k, x, scale, uniform01_largest);
+  if (hi < low || lo > high)
+    fatal_error("the allowed concentrations " + number_text(lo) + " to " +
+                number_text(hi) + " cannot be reached: " + source_text(realization) +
+                " gives concentrations from " + number_text(low) + " to " +
+                number_text(high));
+}
+
+void report_unreachable(double lo, double hi, std::int32_t realization) {
+  fatal_error("the allowed concentrations " + number_text(lo) + " to " + number_text(hi) +
+              " cannot be reached: " + std::to_string(max_consecutive_rejections) +
+              " draws in a row from " + source_text(realization) + " fell outside them");
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,15 @@
+// The run's set-up: input file, output files, echo and the sorted record.
+#pragma once
+
+#include "peakrisk/driver/command_line.hpp"
+#include "peakrisk/driver/run_state.hpp"
+
+namespace peakrisk {
+
+// Opens the input file, reads and checks its 49 items, creates the three
+// output files, echoes the set-up and pauses twice in interactive mode.
+// setup->peaks and setup->resample must already be allocated (1..36). On
+// return the peaks are sorted ascending and their mean and variance are set.
+void set_up_run(const command_line& args, run_state_t* state, run_setup* setup);
+
+}  // namespace peakrisk

@@ -1,0 +1,177 @@
+#include "peakrisk/driver/simulation.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "peakrisk/driver/format.hpp"
+#include "peakrisk/driver/output.hpp"
+#include "peakrisk/driver/sampling.hpp"
+#include "peakrisk/model/dose_response.hpp"
+#include "peakrisk/random/normal_cdf.hpp"
+#include "peakrisk/model/peaks.hpp"
+#include "peakrisk/numeric/moment.hpp"
+#include "peakrisk/numeric/rounding.hpp"
+#include "peakrisk/numeric/select.hpp"
+#include "peakrisk/numeric/sort.hpp"
+
+namespace peakrisk {
+
+void percentile_ranks(std::int32_t n, std::int32_t ranks[5]) {
+  for (int k = 1; k <= 5; ++k) ranks[k - 1] = peakrisk::lround(n * percentile_levels[k]);
+}
+
+void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks[5],
+                            bool full_sort, double column[7]) {
+  if (full_sort) {
+    double mean = 0.0, variance = 0.0;
+    moment(risks, n, &mean, &variance);
+    sort(static_cast<std::uint32_t>(n), risks);
+    for (int k = 1; k <= 5; ++k) column[k] = risks[ranks[k - 1]];
+    column[6] = mean;
+    return;
+  }
+  // The mean exactly as moment forms it; its variance is not needed.
+  double s = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) s += risks[i];
+  column[6] = s / n;
+  select_ranks(static_cast<std::uint32_t>(n), risks, ranks, 5, &column[1]);
+}
+
+void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
+  for (std::int32_t g = 1; g <= n_percentile_lines; ++g) {
+    const double q = g / 1000.0;
+    const std::int32_t index = peakrisk::lround(n_outer * q);
+    std::fprintf(out, "%10.5lf %10.5lf", q, 1.0 - q);
+    for (std::int32_t k = 1; k <= n_statistics; ++k) {
+      std::fputs("  ", out);
+      write_exponent(out, pct[k][index], 10, 4);
+    }
+    std::fputc('\n', out);
+  }
+}
+
+void draw_realization(const run_setup& setup, std::int32_t j, std::int32_t n_outer,
+                      std::int32_t n, dvec conc, double* slope, double* intercept,
+                      std::int32_t* generator) {
+  resample_peaks(n_peaks, setup.peaks, setup.resample, 1, generator);
+  const double scale = tail_scale(n_peaks, n_tail, setup.resample);
+  draw_dose_response(setup.slope, setup.slope_se, setup.intercept, setup.intercept_se,
+                     setup.rho, slope, intercept, generator);
+  if (j % progress_every == 0)
+    std::printf("%5ld %9.4lf\n", static_cast<long>(j), static_cast<double>(j) / n_outer);
+  check_reachable(n_peaks, n_tail, setup.resample, scale, setup.min_conc, setup.max_conc,
+                  j);
+  const dvec x = setup.resample;
+  const double lo = setup.min_conc, hi = setup.max_conc;
+  for (std::int32_t i = 1; i <= n; ++i)
+    conc[i] = draw_accepted(n_peaks, n_tail, x, scale, lo, hi, j, generator);
+}
+
+namespace {
+
+// The rest of realization j: the risks of its concentrations (in place), its
+// statistics into column j of pct.
+void finish_realization(dvec values, std::int32_t n, double slope, double intercept,
+                        const std::int32_t ranks[5], bool full_sort, dmat pct,
+                        std::int32_t j) {
+  for (std::int32_t i = 1; i <= n; ++i)
+    values[i] = normal_cdf(std::log10(values[i]) * slope + intercept);
+  double column[7];
+  realization_statistics(values, n, ranks, full_sort, column);
+  for (std::int32_t k = 1; k <= n_statistics; ++k) pct[k][j] = column[k];
+}
+
+// One realization in flight: the drawing thread fills it with realization
+// `ready`, a worker finishes it and sets `done`. Each counter only grows, and
+// each has one writer, so the two threads meet without a lock. Slots sit on
+// cache lines of their own.
+struct alignas(64) slot {
+  std::atomic<std::int32_t> ready{0};
+  std::atomic<std::int32_t> done{0};
+  double slope = 0.0;
+  double intercept = 0.0;
+  dvec values;
+};
+
+// Waits until counter reaches at least target: a short spin first (the wait
+// is usually short, and a sleeping waiter would cost its waker a system
+// call), then the blocking wait of the atomic.
+void wait_for(const std::atomic<std::int32_t>& counter, std::int32_t target) {
+  for (int spin = 0; spin < 4096; ++spin)
+    if (counter.load(std::memory_order_acquire) >= target) return;
+  for (std::int32_t seen; (seen = counter.load(std::memory_order_acquire)) < target;)
+    counter.wait(seen, std::memory_order_acquire);
+}
+
+void run_parallel(const run_setup& setup, std::int32_t n_outer, std::int32_t n_inner,
+                  dmat pct, const std::int32_t ranks[5], const loop_options& options,
+                  std::int32_t* generator) {
+  // Two realizations in flight per worker keep every worker busy while the
+  // drawing thread fills the next slot, and bound the memory whatever the
+  // counts. Realization j always goes to slot (j - 1) mod n_slots.
+  const std::int32_t n_workers = std::min(options.workers, n_outer);
+  const std::int32_t n_slots = std::min(2 * n_workers, n_outer);
+  std::vector<slot> slots(static_cast<std::size_t>(n_slots));
+  for (auto& s : slots) s.values = dvector(1, n_inner);
+  std::atomic<std::int32_t> next_claim{0};
+
+  auto worker = [&] {
+    for (;;) {
+      const std::int32_t j = next_claim.fetch_add(1, std::memory_order_relaxed) + 1;
+      if (j > n_outer) return;
+      slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
+      wait_for(w.ready, j);
+      finish_realization(w.values, n_inner, w.slope, w.intercept, ranks,
+                         options.full_sort, pct, j);
+      w.done.store(j, std::memory_order_release);
+      w.done.notify_one();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (std::int32_t t = 0; t < n_workers; ++t) workers.emplace_back(worker);
+
+  for (std::int32_t j = 1; j <= n_outer; ++j) {
+    slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
+    wait_for(w.done, j - n_slots);  // the slot's previous realization is finished
+    draw_realization(setup, j, n_outer, n_inner, w.values, &w.slope, &w.intercept,
+                     generator);
+    w.ready.store(j, std::memory_order_release);
+    w.ready.notify_one();
+  }
+  for (auto& t : workers) t.join();
+  for (auto& s : slots) free_dvector(s.values, 1, n_inner);
+}
+
+}  // namespace
+
+void run_nested_loop(const run_setup& setup, run_state_t* state, dmat pct, dvec risks,
+                     std::int32_t* generator, const loop_options& options) {
+  const std::int32_t n_outer = state->n_outer;
+  const std::int32_t n_inner = state->n_inner;
+  state->start_time = std::time(nullptr);
+  state->recorded_seed = *generator;
+  std::int32_t ranks[5];
+  percentile_ranks(n_inner, ranks);
+
+  if (options.workers > 0) {
+    run_parallel(setup, n_outer, n_inner, pct, ranks, options, generator);
+  } else {
+    for (std::int32_t j = 1; j <= n_outer; ++j) {
+      double slope = 0.0, intercept = 0.0;
+      draw_realization(setup, j, n_outer, n_inner, risks, &slope, &intercept, generator);
+      finish_realization(risks, n_inner, slope, intercept, ranks, options.full_sort, pct,
+                         j);
+    }
+  }
+
+  std::printf("\n Sorting ...");
+  sort_rows(pct, n_statistics, n_outer);
+  write_percentile_file(state->percentile, pct, n_outer);
+  check_written(state->percentile, "percentile file", setup.percentile_name);
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,25 @@
+#include "peakrisk/model/dose_response.hpp"
+
+#include <cmath>
+
+#include "peakrisk/random/normal.hpp"
+
+namespace peakrisk {
+
+void draw_dose_response(double slope, double slope_se, double intercept,
+                        double intercept_se, double rho, double* out_slope,
+                        double* out_intercept, std::int32_t* state) {
+  const double z1 = normal_deviate(state);
+  const double z2 = normal_deviate(state);
+  *out_slope = z1 * slope_se + slope;
+  *out_intercept = std::sqrt(1.0 - rho * rho) * (z2 * intercept_se) +
+                   (rho * intercept_se * z1 + intercept);
+}
+
+void draw_dose_response_row(dmat params, std::int32_t row, double* out_first,
+                            double* out_second, std::int32_t* state) {
+  const dvec p = params[row];
+  draw_dose_response(p[1], p[2], p[3], p[4], p[5], out_first, out_second, state);
+}
+
+}  // namespace peakrisk

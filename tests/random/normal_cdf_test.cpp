@@ -1,0 +1,109 @@
+#include "peakrisk/random/normal_cdf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using peakrisk::normal_cdf;
+
+TEST(NormalCdf, ExactResults) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x, p;
+  };
+  const Case cases[] = {
+      {0.0, 0.5},  {-0.0, 0.5}, {-37.0000001, 0.0}, {-38.0, 0.0},
+      {37.5, 1.0}, {inf, 1.0},  {-inf, 0.0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normal_cdf(c.x), c.p) << "x = " << c.x;
+  EXPECT_TRUE(std::isnan(normal_cdf(std::numeric_limits<double>::quiet_NaN())));
+}
+
+// The algorithm's own values, which the output files carry; near the cut-off
+// at 7.071 they differ from the true probability in the ninth digit.
+TEST(NormalCdf, KnownValuesOnBothSidesOfTheCutOff) {
+  struct Case {
+    double x, p;
+    int digits;
+  };
+  const Case cases[] = {
+      {1.0, 0.841344746068543, 15},
+      {-1.0, 0.158655253931457, 15},
+      {1.959963984540054, 0.975, 15},
+      {-5.0, 2.86651571892e-07, 12},
+      {-8.0, 6.22096052014e-16, 12},
+      {-37.0, 5.72557122252e-300, 12},   // computed, not cut off
+      {-7.0709, 7.69660210908e-13, 12},  // rational function
+      {-7.0711, 7.68551576760e-13, 12},  // continued fraction
+      // The cut-off itself takes the continued fraction; the rational
+      // function would give 7.69105700354e-13 there.
+      {-7.071, 7.69105695357e-13, 12},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(normal_cdf(c.x), c.p, c.p * std::pow(10.0, 1 - c.digits))
+        << "x = " << c.x;
+}
+
+struct Reference {
+  double x, p;
+};
+
+std::vector<Reference> read_reference() {
+  std::ifstream in(PEAKRISK_TEST_DATA "/normal_cdf_reference.txt");
+  std::vector<Reference> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Reference r{};
+    fields >> r.x >> r.p;
+    if (fields) rows.push_back(r);
+  }
+  return rows;
+}
+
+// Against 50-digit references from tests/data/make_normal_cdf_reference.py
+// (x from -37 to 37 in steps of 1/8, and the doubles around +-7.0709, +-7.071
+// and +-7.0711). Measured on this grid, the absolute error is at most 2.2e-16
+// everywhere (two units in the last place of results near 1/2). The relative
+// error of the lower tail is the approximation's own and depends on where x
+// lies: 7e-16 down to -2, 2.5e-13 down to -4, 2.9e-9 at the rational side of
+// the cut-off, 8.9e-9 just beyond it where the short continued fraction is
+// weakest, then falling to 1.7e-11 by -20 and 1.7e-13 at -37. Each band is
+// tested at its measured worst with a little room; a wrong coefficient, a
+// changed evaluation order or a misplaced cut-off lands far above.
+TEST(NormalCdf, MatchesReferenceValuesAcrossBodyAndTails) {
+  const std::vector<Reference> rows = read_reference();
+  ASSERT_GT(rows.size(), 600u) << "fixture not found under " PEAKRISK_TEST_DATA;
+  struct Band {
+    double above, up_to, relative;  // x in (above, up_to]
+  };
+  const Band bands[] = {
+      {-38.0, -20.0, 2e-11},  // continued fraction
+      {-20.0, -7.071, 1e-8},  // continued fraction
+      {-7.071, -4.0, 3e-9},   // rational function from here on
+      {-4.0, -2.0, 3e-13},   {-2.0, 0.0, 1e-15},
+  };
+  double worst_absolute = 0.0;
+  for (const Reference& r : rows) {
+    const double p = normal_cdf(r.x);
+    const double absolute = std::fabs(p - r.p);
+    worst_absolute = std::fmax(worst_absolute, absolute);
+    EXPECT_LE(absolute, 2.5e-16) << "x = " << r.x;
+    for (const Band& b : bands) {
+      if (r.x > b.above && r.x <= b.up_to) {
+        EXPECT_LE(absolute / r.p, b.relative) << "x = " << r.x;
+      }
+    }
+  }
+  EXPECT_GT(worst_absolute, 0.0) << "the fixture should not match to the last bit";
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "peakrisk/random/uniform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+#include "peakrisk/random/testing.hpp"
+
+namespace {
+
+using namespace peakrisk;
+
+// The first five draws of a fresh generator started from -1, and the state
+// after them.
+const std::vector<double> fresh_draws = {0.41599935685098144, 0.09196489075755929,
+                                         0.7564104859514211, 0.5297001933351626,
+                                         0.9304364947278223};
+constexpr std::int32_t state_after_fresh_draws = 1399125485;
+
+constexpr double smallest_draw = 4.656612875245797e-10;
+constexpr double largest_draw = 0.99999988;
+
+std::vector<double> draws(std::int32_t* state, int count) {
+  std::vector<double> v;
+  for (int i = 0; i < count; ++i) v.push_back(uniform01(state));
+  return v;
+}
+
+class Uniform : public ::testing::Test {
+ protected:
+  void SetUp() override { peakrisk::testing::reset_model_state(); }
+};
+
+TEST_F(Uniform, FreshGeneratorStartsFromTheMagnitudeOfANegativeStateOrFromOne) {
+  const std::int32_t starts[] = {
+      -1, 0, 1, 12345, 2147483647, std::numeric_limits<std::int32_t>::min()};
+  for (std::int32_t start : starts) {
+    peakrisk::testing::reset_model_state();
+    std::int32_t s = start;
+    EXPECT_EQ(draws(&s, 5), fresh_draws) << "start " << start;
+    EXPECT_EQ(s, state_after_fresh_draws) << "start " << start;
+  }
+}
+
+TEST_F(Uniform, EachDrawStepsTheStateOnceByTheRecurrence) {
+  std::int32_t s = -1;
+  uniform01(&s);
+  s = 1;  // positive while a table exists: no re-initialisation
+  for (int i = 0; i < 10000; ++i) uniform01(&s);
+  EXPECT_EQ(s, 1043618065);
+}
+
+TEST_F(Uniform, NegativeStateReinitialisesAnExistingTable) {
+  std::int32_t other = -77;
+  draws(&other, 100);
+  std::int32_t s = -1;
+  EXPECT_EQ(draws(&s, 5), fresh_draws);
+  EXPECT_EQ(s, state_after_fresh_draws);
+}
+
+// The outputs come from the shared table, so words that take turns share one
+// stream of outputs; each word's state is stepped by its own draws only.
+TEST_F(Uniform, TwoWordsInterleaveThroughOneTable) {
+  std::int32_t a = -1, b = 987654321;
+  std::vector<double> got;
+  got.push_back(uniform01(&a));
+  got.push_back(uniform01(&b));
+  got.push_back(uniform01(&a));
+  got.push_back(uniform01(&b));
+  got.push_back(uniform01(&a));
+  EXPECT_EQ(got, fresh_draws);
+
+  peakrisk::testing::reset_model_state();
+  std::int32_t alone = -1;
+  draws(&alone, 3);
+  EXPECT_EQ(a, alone);
+  EXPECT_EQ(b, 987654321LL * 16807 % 2147483647 * 16807 % 2147483647);
+}
+
+TEST_F(Uniform, ModulusAsStateStepsToZeroAndThenReinitialisesFromOne) {
+  std::int32_t other = -5;
+  draws(&other, 10);
+  std::int32_t s = 2147483647;
+  uniform01(&s);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(draws(&s, 5), fresh_draws);
+  EXPECT_EQ(s, state_after_fresh_draws);
+}
+
+// A word that steps to v stores v in the slot it reads. Drawing again and
+// again from that word fills the table with v, and once v has come out its
+// own slot holds v, so every later draw returns v scaled: this reaches any
+// table value, the extreme ones included.
+TEST_F(Uniform, OutputIsTheTableValueScaledAndCappedJustBelowOne) {
+  constexpr std::int64_t inverse_multiplier = 1407677000;  // 16807^-1 mod 2^31 - 1
+  struct Case {
+    std::int32_t table_value;
+    double draw;
+  };
+  const Case cases[] = {
+      {1, smallest_draw},
+      {2147483389, 0.9999998798593878},  // the largest uncapped value
+      {2147483390, largest_draw},
+      {2147483646, largest_draw},
+  };
+  for (const Case& c : cases) {
+    std::int32_t s = -1;
+    uniform01(&s);
+    const auto word =
+        static_cast<std::int32_t>(c.table_value * inverse_multiplier % 2147483647);
+    double u = 0.0;
+    for (int i = 0; i < 1000; ++i) {
+      s = word;
+      u = uniform01(&s);
+      ASSERT_EQ(s, c.table_value);
+    }
+    EXPECT_EQ(u, c.draw) << "table value " << c.table_value;
+  }
+}
+
+TEST_F(Uniform, DrawsStayInsideTheOpenInterval) {
+  std::int32_t s = -3;
+  double lo = 1.0, hi = 0.0;
+  for (int i = 0; i < 1000000; ++i) {
+    const double u = uniform01(&s);
+    lo = u < lo ? u : lo;
+    hi = u > hi ? u : hi;
+  }
+  EXPECT_GE(lo, smallest_draw);
+  EXPECT_LE(hi, largest_draw);
+  EXPECT_GT(hi, 0.9999);
+  EXPECT_LT(lo, 1e-4);
+}
+
+// The local state word is the low 32 bits of -t: 2^32 + 2 acts as 2, and
+// 2^32 + 1 as 1. Clock values 0 and 1 both initialise from 1, and so does
+// -1 (local word +1) on a fresh generator.
+TEST_F(Uniform, SeedFromTimeRebuildsTheTableFromTheClockValue) {
+  struct Case {
+    std::time_t t;
+    std::int32_t seed;
+  };
+  const Case cases[] = {
+      {1, 893351817},  // trunc(0.41599935685098144 * 2147483647) + 1
+      {0, 893351817},
+      {-1, 893351817},
+      {(std::time_t{1} << 32) + 1, 893351817},
+      {std::numeric_limits<std::time_t>::min(), 893351817},
+      {2, 735081008},
+      {(std::time_t{1} << 32) + 2, 735081008},
+  };
+  for (const Case& c : cases) {
+    peakrisk::testing::reset_model_state();
+    EXPECT_EQ(seed_from_time(c.t), c.seed) << "t = " << c.t;
+  }
+  std::int32_t other = -9;
+  draws(&other, 50);
+  EXPECT_EQ(seed_from_time(1), 893351817) << "an existing table is rebuilt";
+}
+
+TEST_F(Uniform, SeedsLieBetweenTwoAnd2147483390) {
+  for (std::time_t t = 1700000000; t < 1700020000; ++t) {
+    const std::int32_t seed = seed_from_time(t);
+    ASSERT_GE(seed, 2);
+    ASSERT_LE(seed, 2147483390);
+  }
+}
+
+TEST_F(Uniform, SeedFromClockIsSeedFromTimeOfTheClock) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    const std::int32_t first = seed_from_clock();
+    const std::int32_t second = seed_from_clock();
+    if (std::time(nullptr) != before) continue;  // a second boundary passed
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, seed_from_time(before));
+    return;
+  }
+  FAIL() << "the clock never stood still for two calls";
+}
+
+}  // namespace
