@@ -13,8 +13,8 @@ namespace {
 using namespace peakrisk;
 
 // A sorted record of 36 peaks with a long upper tail.
-dvec bench_record() {
-  dvec x = dvector(1, 36);
+owned_dvector bench_record() {
+  owned_dvector x(1, 36);
   for (std::int32_t i = 1; i <= 36; ++i)
     x[i] = 5.0 + 2.0 * i + (i > 30 ? 10.0 * (i - 30) : 0.0);
   return x;
@@ -27,7 +27,8 @@ void BM_uniform01(benchmark::State& state) {
 BENCHMARK(BM_uniform01);
 
 void BM_peak_quantile(benchmark::State& state) {
-  const dvec x = bench_record();
+  const owned_dvector record = bench_record();
+  const dvec x = record.get();
   const double scale = tail_scale(36, 3, x);
   std::vector<double> u(4096);
   std::int32_t seed = seed_from_time(1000000);
@@ -69,7 +70,8 @@ void realization(benchmark::State& state, bool full_sort) {
   std::vector<double> risks(static_cast<std::size_t>(n));
   std::int32_t seed = seed_from_time(1000000);
   for (double& r : risks) r = normal_cdf(4.0 * uniform01(&seed) - 3.0);
-  dvec work = dvector(1, n);
+  const owned_dvector owner(1, n);
+  const dvec work = owner.get();
   std::int32_t ranks[5];
   percentile_ranks(n, ranks);
   double column[7];
@@ -80,7 +82,6 @@ void realization(benchmark::State& state, bool full_sort) {
     benchmark::DoNotOptimize(column);
   }
   state.SetItemsProcessed(state.iterations() * n);
-  free_dvector(work, 1, n);
 }
 void BM_statistics_select(benchmark::State& state) {
   realization(state, false);

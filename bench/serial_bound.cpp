@@ -20,21 +20,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   char* args[] = {argv[0], argv[2], const_cast<char*>("1")};
-  run_setup setup;
-  setup.peaks = dvector(1, n_peaks);
-  setup.resample = dvector(1, n_peaks);
   std::FILE* console = std::freopen("/dev/null", "w", stdout);
   if (console == nullptr) return 2;
-  set_up_run(parse_command_line(3, args), &run_state, &setup);
+  run_state_t state;
+  set_up_run(parse_command_line(3, args), &state);
+  const run_setup& setup = state.setup;
   std::int32_t generator = seed_from_time(std::atoll(argv[1]));
-  const std::int32_t n_outer = run_state.n_outer, n_inner = run_state.n_inner;
-  dvec conc = dvector(1, n_inner);
+  const std::int32_t n_outer = setup.n_outer, n_inner = setup.n_inner;
+  const owned_dvector resample(1, n_peaks), conc(1, n_inner);
 
   const auto start = std::chrono::steady_clock::now();
   double checksum = 0.0;
   for (std::int32_t j = 1; j <= n_outer; ++j) {
     double slope = 0.0, intercept = 0.0;
-    draw_realization(setup, j, n_outer, n_inner, conc, &slope, &intercept, &generator);
+    draw_realization(setup, resample.get(), j, n_inner, conc.get(), &slope, &intercept,
+                     &generator);
     checksum += conc[n_inner];
   }
   const double seconds =

@@ -137,13 +137,6 @@ TEST(ElementaryValues, DrawCountsFixTheStream) {
   EXPECT_EQ(got, y3);
 }
 
-struct fit_case {
-  std::string name;
-  std::function<double(std::int32_t*)> generator;
-  std::function<double(double)> cdf;
-  double mean, variance, excess_kurtosis;
-};
-
 // Truncated normal on [a, b] in standard units.
 fit_case truncated_normal(double mu, double sd, double lo, double hi) {
   const double a = (lo - mu) / sd, b = (hi - mu) / sd;
@@ -211,19 +204,7 @@ std::vector<fit_case> elementary_cases() {
 }
 
 TEST(ElementaryFit, SamplesFollowTheirDistributions) {
-  const std::size_t n = 20000;
-  std::int32_t seed = -1;
-  for (const fit_case& c : elementary_cases()) {
-    peakrisk::testing::reset_model_state();
-    std::int32_t state = seed--;
-    const auto sample = draw(n, [&] { return c.generator(&state); });
-    EXPECT_LT(ks_statistic(sample, c.cdf), ks_critical(n)) << c.name;
-    const sample_moments m = moments_of(sample);
-    EXPECT_NEAR(m.mean, c.mean, mean_tolerance(c.variance, n)) << c.name;
-    EXPECT_NEAR(m.variance, c.variance,
-                variance_tolerance(c.variance, c.excess_kurtosis, n))
-        << c.name;
-  }
+  expect_fits(elementary_cases(), 20000, -1);
 }
 
 TEST(ElementaryFit, UniformIntegersByChiSquare) {

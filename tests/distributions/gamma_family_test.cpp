@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "peakrisk/distributions/special.hpp"
 #include "distributions/statistics.hpp"
 #include "distributions/stream.hpp"
+#include "peakrisk/distributions/special.hpp"
 #include "peakrisk/random/normal.hpp"
 #include "peakrisk/random/testing.hpp"
 #include "peakrisk/random/uniform.hpp"
@@ -143,14 +143,6 @@ std::string label(const char* format, double a, double b = 0.0) {
   return text;
 }
 
-struct fit_case {
-  std::string name;
-  std::function<double(std::int32_t*)> generator;
-  std::function<double(double)> cdf;
-  double mean, variance, excess_kurtosis;
-  bool finite_variance = true;
-};
-
 fit_case gamma_case(double shape, double scale) {
   return {label("gamma shape %.9g", shape),
           [=](std::int32_t* s) { return gamma_rv(shape, scale, s); },
@@ -217,20 +209,7 @@ std::vector<fit_case> gamma_family_cases() {
 }
 
 TEST(GammaFamilyFit, SamplesFollowTheirDistributions) {
-  const std::size_t n = 20000;
-  std::int32_t seed = -101;
-  for (const fit_case& c : gamma_family_cases()) {
-    peakrisk::testing::reset_model_state();
-    std::int32_t state = seed--;
-    const auto sample = draw(n, [&] { return c.generator(&state); });
-    EXPECT_LT(ks_statistic(sample, c.cdf), ks_critical(n)) << c.name;
-    if (!c.finite_variance) continue;
-    const sample_moments m = moments_of(sample);
-    EXPECT_NEAR(m.mean, c.mean, mean_tolerance(c.variance, n)) << c.name;
-    EXPECT_NEAR(m.variance, c.variance,
-                variance_tolerance(c.variance, c.excess_kurtosis, n))
-        << c.name;
-  }
+  expect_fits(gamma_family_cases(), 20000, -101);
 }
 
 TEST(GammaFamilyDeathTest, MeaninglessParametersEndTheRun) {

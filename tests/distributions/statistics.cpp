@@ -1,7 +1,11 @@
 #include "distributions/statistics.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
+
+#include "peakrisk/random/testing.hpp"
 
 namespace peakrisk_test {
 
@@ -59,6 +63,23 @@ std::vector<double> draw(std::size_t n, const std::function<double()>& generator
   std::vector<double> out(n);
   for (double& x : out) x = generator();
   return out;
+}
+
+void expect_fits(const std::vector<fit_case>& cases, std::size_t n,
+                 std::int32_t first_seed) {
+  std::int32_t seed = first_seed;
+  for (const fit_case& c : cases) {
+    peakrisk::testing::reset_model_state();
+    std::int32_t state = seed--;
+    const auto sample = draw(n, [&] { return c.generator(&state); });
+    EXPECT_LT(ks_statistic(sample, c.cdf), ks_critical(n)) << c.name;
+    if (!c.finite_variance) continue;
+    const sample_moments m = moments_of(sample);
+    EXPECT_NEAR(m.mean, c.mean, mean_tolerance(c.variance, n)) << c.name;
+    EXPECT_NEAR(m.variance, c.variance,
+                variance_tolerance(c.variance, c.excess_kurtosis, n))
+        << c.name;
+  }
 }
 
 }  // namespace peakrisk_test

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace peakrisk_test {
@@ -36,5 +37,21 @@ double phi(double x);
 
 // The first n values of a generator call.
 std::vector<double> draw(std::size_t n, const std::function<double()>& generator);
+
+// A generator with the distribution it must follow: its distribution function
+// and its mean, variance and excess kurtosis.
+struct fit_case {
+  std::string name;
+  std::function<double(std::int32_t*)> generator;
+  std::function<double(double)> cdf;
+  double mean, variance, excess_kurtosis;
+  bool finite_variance = true;  // false: only the distribution is checked
+};
+
+// For each case, from a fresh model state and its own seed (first_seed,
+// first_seed - 1, ...), n draws that pass the Kolmogorov-Smirnov test and
+// whose mean and variance lie within their tolerances.
+void expect_fits(const std::vector<fit_case>& cases, std::size_t n,
+                 std::int32_t first_seed);
 
 }  // namespace peakrisk_test

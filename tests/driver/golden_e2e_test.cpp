@@ -16,7 +16,8 @@ namespace {
 using namespace peakrisk_test;
 
 const std::string golden = std::string(PEAKRISK_TEST_DATA) + "/golden/";
-const std::string example = std::string(PEAKRISK_TEST_DATA) + "/../../examples/riverside.in";
+const std::string example =
+    std::string(PEAKRISK_TEST_DATA) + "/../../examples/riverside.in";
 
 struct golden_case {
   std::string name, seed, batch, outer, inner, lo, hi;
@@ -43,12 +44,23 @@ std::string case_input(const golden_case& c) {
   int n = 0;
   for (std::string line; std::getline(in, line);) {
     switch (++n) {
-      case 2: line = "case.dr"; break;
-      case 3: line = "case.pct"; break;
-      case 4: line = "case.rpt"; break;
-      case 5: line = c.outer + " " + c.inner; break;
-      case 9: line = c.lo + " " + c.hi; break;
-      default: break;
+      case 2:
+        line = "case.dr";
+        break;
+      case 3:
+        line = "case.pct";
+        break;
+      case 4:
+        line = "case.rpt";
+        break;
+      case 5:
+        line = c.outer + " " + c.inner;
+        break;
+      case 9:
+        line = c.lo + " " + c.hi;
+        break;
+      default:
+        break;
     }
     text += line + "\n";
   }

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "peakrisk/random/testing.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/random/testing.hpp"
 #include "support/guarded.hpp"
 
 namespace {

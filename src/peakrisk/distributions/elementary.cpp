@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/random/normal.hpp"
 #include "peakrisk/random/uniform.hpp"
-#include "peakrisk/numeric/fatal.hpp"
 
 namespace peakrisk {
 

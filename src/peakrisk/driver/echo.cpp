@@ -16,7 +16,7 @@ void write_peak_table(std::FILE* out, dvec peaks) {
   }
 }
 
-void echo_block_a(const run_setup& setup, const run_state_t& state) {
+void echo_block_a(const run_setup& setup) {
   std::printf("\n %s", setup.title.c_str());
   std::printf("%s", echo_rule);
   std::printf("\n User-specified Output Files:");
@@ -25,8 +25,8 @@ void echo_block_a(const run_setup& setup, const run_state_t& state) {
   std::printf("\n      %s", setup.report_name.c_str());
   std::printf("\n User-specified Simulations");
   std::printf("%s", echo_rule);
-  std::printf("\n     %5ld outer realizations", static_cast<long>(state.n_outer));
-  std::printf("\n     %5ld inner simulations\n", static_cast<long>(state.n_inner));
+  std::printf("\n     %5ld outer realizations", static_cast<long>(setup.n_outer));
+  std::printf("\n     %5ld inner simulations\n", static_cast<long>(setup.n_inner));
   std::printf("\n Dose-Response Parameters");
   std::printf("%s", echo_rule);
 }
@@ -42,7 +42,7 @@ void echo_block_b(const run_setup& setup) {
 void echo_block_c(const run_setup& setup) {
   std::printf("\n Yearly Peak Concentrations");
   std::printf("%s", echo_rule);
-  write_peak_table(stdout, setup.peaks);
+  write_peak_table(stdout, setup.peaks.get());
   std::printf("\n\n Sample mean, var:             %9.3lf %9.3lf", setup.peak_mean,
               setup.peak_variance);
   std::printf("\n Minimum allowed concentration %9.3lf", setup.min_conc);

@@ -14,7 +14,7 @@ namespace peakrisk {
 void write_peak_table(std::FILE* out, dvec peaks);
 
 // Title, output files, counts and the heading of the dose-response parameters.
-void echo_block_a(const run_setup& setup, const run_state_t& state);
+void echo_block_a(const run_setup& setup);
 
 // Slope, intercept and rho.
 void echo_block_b(const run_setup& setup);

@@ -14,7 +14,6 @@ inline constexpr std::int32_t n_nominal = 1000;
 
 // Runs the pass on the seeded generator state and writes the dose-risk file
 // ("dose, risk, probability" and 1000 lines "%12.6le %12.6le %9.6lf").
-void run_nominal_pass(const run_setup& setup, const run_state_t& state,
-                      std::int32_t* generator);
+void run_nominal_pass(const run_state_t& state, std::int32_t* generator);
 
 }  // namespace peakrisk

@@ -14,31 +14,23 @@
 
 namespace peakrisk {
 
-run_state_t run_state;
-
 int run_program(int argc, char** argv) {
-  run_setup setup;
-  setup.peaks = dvector(1, n_peaks);
-  setup.resample = dvector(1, n_peaks);
-
   const command_line args = parse_command_line(argc, argv);
-  set_up_run(args, &run_state, &setup);
+  set_up_run(args, &run_state);
+  const run_setup& setup = run_state.setup;
 
   std::int32_t generator =
       args.seed_time ? seed_from_time(*args.seed_time) : seed_from_clock();
-  run_nominal_pass(setup, run_state, &generator);
+  run_nominal_pass(run_state, &generator);
 
-  const std::int32_t n_outer = run_state.n_outer;
-  const std::int32_t n_inner = run_state.n_inner;
-  dvec risks = dvector(1, n_inner);
-  dmat pct = dmatrix(1, n_statistics, 1, n_outer);
+  const owned_dmatrix pct(1, n_statistics, 1, setup.n_outer);
   loop_options options;
   options.full_sort = args.full_sort;
   options.workers = worker_threads(args.threads);
-  run_nested_loop(setup, &run_state, pct, risks, &generator, options);
+  run_nested_loop(&run_state, pct.get(), &generator, options);
 
   show_message("Printing Report");
-  write_report(pct, setup.peaks, setup.min_conc, setup.max_conc);
+  write_report(pct.get(), setup.peaks.get(), setup.min_conc, setup.max_conc);
   // Every file is flushed and closed, and any failure reported, before the
   // run may call itself successful.
   std::fclose(run_state.input);
@@ -46,11 +38,6 @@ int run_program(int argc, char** argv) {
   close_checked(run_state.percentile, "percentile file", setup.percentile_name);
   close_checked(run_state.report, "report file", setup.report_name);
   std::printf("\n Successful Completion\n\n");
-
-  free_dvector(risks, 1, n_inner);
-  free_dmatrix(pct, 1, n_statistics, 1, n_outer);
-  free_dvector(setup.resample, 1, n_peaks);
-  free_dvector(setup.peaks, 1, n_peaks);
   return 0;
 }
 

@@ -27,27 +27,32 @@ std::string calendar_text(std::time_t t) {
 }
 
 void write_report(dmat pct, dvec peaks, double min_conc, double max_conc) {
-  run_state.finish_time = std::time(nullptr);
+  write_report(&run_state, pct, peaks, min_conc, max_conc);
+}
+
+void write_report(run_state_t* state, dmat pct, dvec peaks, double min_conc,
+                  double max_conc) {
+  state->finish_time = std::time(nullptr);
   double mean = 0.0, variance = 0.0;
   moment(peaks, n_peaks, &mean, &variance);
 
-  const std::int32_t n_outer = run_state.n_outer;
-  const std::int32_t n_inner = run_state.n_inner;
+  const std::int32_t n_outer = state->setup.n_outer;
+  const std::int32_t n_inner = state->setup.n_inner;
   // Each time taken as an unsigned 32-bit count of seconds.
   const double minutes =
-      (static_cast<double>(static_cast<std::uint32_t>(run_state.finish_time)) -
-       static_cast<double>(static_cast<std::uint32_t>(run_state.start_time))) /
+      (static_cast<double>(static_cast<std::uint32_t>(state->finish_time)) -
+       static_cast<double>(static_cast<std::uint32_t>(state->start_time))) /
       60.0;
-  std::FILE* out = run_state.report;
+  std::FILE* out = state->report;
   std::fprintf(out, "Summary Statistics\n");
   std::fprintf(out, "---------------------------------------------------------\n");
   std::fprintf(out, " Starting Time:               %s",
-               calendar_text(run_state.start_time).c_str());
+               calendar_text(state->start_time).c_str());
   std::fprintf(out, " Finishing Time:              %s",
-               calendar_text(run_state.finish_time).c_str());
+               calendar_text(state->finish_time).c_str());
   std::fprintf(out, " Computation Time (minutes):  %10.2f\n", minutes);
   std::fprintf(out, " Random Number Seed:          %10ld\n",
-               static_cast<long>(run_state.recorded_seed));
+               static_cast<long>(state->recorded_seed));
   std::fprintf(out, " Realizations:                %10ld\n", static_cast<long>(n_outer));
   std::fprintf(out, " Simulations:                 %10ld\n", static_cast<long>(n_inner));
   // The true product: it may exceed the 32-bit range.

@@ -8,14 +8,19 @@
 #include <ctime>
 #include <string>
 
+#include "peakrisk/driver/run_state.hpp"
 #include "peakrisk/numeric/arrays.hpp"
 
 namespace peakrisk {
 
-// Writes the report to run_state's report file from the row-sorted
-// percentile matrix (rows 1..6, columns 1..n_outer) and the sorted peaks;
-// sets the finish time. The report ends without a final line break and the
-// file is left open.
+// Writes the report to state's report file from the row-sorted percentile
+// matrix (rows 1..6, columns 1..n_outer) and the sorted peaks; sets the
+// finish time. The report ends without a final line break and the file is
+// left open.
+void write_report(run_state_t* state, dmat pct, dvec peaks, double min_conc,
+                  double max_conc);
+
+// write_report on the program's run_state.
 void write_report(dmat pct, dvec peaks, double min_conc, double max_conc);
 
 // The calendar text of t in local time, "Www Mmm dd hh:mm:ss yyyy\n".

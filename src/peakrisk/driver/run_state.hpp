@@ -1,4 +1,5 @@
-// What one run owns and shares with its report writer.
+// What one run owns: the set-up that its input file gives, and the state that
+// its report writer reads besides its arguments.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/owned.hpp"
 
 namespace peakrisk {
 
@@ -15,10 +16,31 @@ inline constexpr std::int32_t n_tail = 3;       // largest peaks replaced by the
 inline constexpr std::int32_t min_outer = 501;  // the percentile file's first index is 1
 inline constexpr std::int32_t min_inner = 11;   // the 5th percentile's index is 1
 
-// The values of one run that the report writer reads besides its arguments.
+// The items of the input file, checked, and the record read from it.
+struct run_setup {
+  std::string title;
+  std::string dose_risk_name;
+  std::string percentile_name;
+  std::string report_name;
+  std::int32_t n_outer = 0;  // outer, uncertainty realizations
+  std::int32_t n_inner = 0;  // inner, variability simulations per realization
+  double intercept = 0.0;
+  double intercept_se = 0.0;
+  double slope = 0.0;
+  double slope_se = 0.0;
+  double rho = 0.0;
+  double min_conc = 0.0;
+  double max_conc = 0.0;
+  owned_dvector peaks{1, n_peaks};  // sorted ascending once read
+  double peak_mean = 0.0;
+  double peak_variance = 0.0;
+  std::int32_t batch = 0;
+};
+
+// One run: its set-up, its open files, when its nested loop ran and the
+// generator state it started from.
 struct run_state_t {
-  std::int32_t n_outer = 0;
-  std::int32_t n_inner = 0;
+  run_setup setup;
   std::FILE* input = nullptr;
   std::FILE* dose_risk = nullptr;
   std::FILE* percentile = nullptr;
@@ -28,27 +50,8 @@ struct run_state_t {
   std::int32_t recorded_seed = 0;
 };
 
-// The run's instance, owned by the driver for the whole run.
+// The program's run. Only run_program and the four-argument write_report use
+// it; everything else takes the state it works on as an argument.
 extern run_state_t run_state;
-
-// The set-up that the input file gives, and the record read from it.
-struct run_setup {
-  std::string title;
-  std::string dose_risk_name;
-  std::string percentile_name;
-  std::string report_name;
-  double intercept = 0.0;
-  double intercept_se = 0.0;
-  double slope = 0.0;
-  double slope_se = 0.0;
-  double rho = 0.0;
-  double min_conc = 0.0;
-  double max_conc = 0.0;
-  dvec peaks;     // 1..36, sorted ascending once read
-  dvec resample;  // 1..36, one bootstrap resample per realization
-  double peak_mean = 0.0;
-  double peak_variance = 0.0;
-  std::int32_t batch = 0;
-};
 
 }  // namespace peakrisk

@@ -19,8 +19,8 @@
 #include <cstdint>
 
 #include "peakrisk/model/peaks.hpp"
-#include "peakrisk/random/uniform.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
 

@@ -55,7 +55,8 @@ std::FILE* open_output(const std::string& name) {
 
 }  // namespace
 
-void set_up_run(const command_line& args, run_state_t* state, run_setup* setup) {
+void set_up_run(const command_line& args, run_state_t* state) {
+  run_setup* setup = &state->setup;
   std::FILE* in = std::fopen(args.input_name, "r");
   if (in == nullptr) fatal_error("Opps: Could not Open input file");
   state->input = in;
@@ -67,11 +68,11 @@ void set_up_run(const command_line& args, run_state_t* state, run_setup* setup) 
   setup->dose_risk_name = read_word_item(in, 2, "dose-risk file name");
   setup->percentile_name = read_word_item(in, 3, "percentile file name");
   setup->report_name = read_word_item(in, 4, "report file name");
-  state->n_outer = read_count_item(in, 5, "n_outer");
-  if (state->n_outer < min_outer)
+  setup->n_outer = read_count_item(in, 5, "n_outer");
+  if (setup->n_outer < min_outer)
     fatal_error("input item 5 (n_outer) must be at least " + std::to_string(min_outer));
-  state->n_inner = read_count_item(in, 6, "n_inner");
-  if (state->n_inner < min_inner)
+  setup->n_inner = read_count_item(in, 6, "n_inner");
+  if (setup->n_inner < min_inner)
     fatal_error("input item 6 (n_inner) must be at least " + std::to_string(min_inner));
 
   check_output_names(args.input_name, *setup);
@@ -79,7 +80,7 @@ void set_up_run(const command_line& args, run_state_t* state, run_setup* setup) 
   state->percentile = open_output(setup->percentile_name);
   state->report = open_output(setup->report_name);
 
-  echo_block_a(*setup, *state);
+  echo_block_a(*setup);
 
   setup->intercept = read_number_item(in, 7, "intercept");
   setup->intercept_se = read_number_item(in, 8, "standard error of the intercept");
@@ -107,8 +108,8 @@ void set_up_run(const command_line& args, run_state_t* state, run_setup* setup) 
                   ") must be positive");
     setup->peaks[i] = peak;
   }
-  sort(n_peaks, setup->peaks);
-  moment(setup->peaks, n_peaks, &setup->peak_mean, &setup->peak_variance);
+  sort(n_peaks, setup->peaks.get());
+  moment(setup->peaks.get(), n_peaks, &setup->peak_mean, &setup->peak_variance);
 
   echo_block_c(*setup);
   if (setup->batch == 0) pause_for_return("\nReturn to continue ...");

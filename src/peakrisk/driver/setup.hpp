@@ -6,10 +6,10 @@
 
 namespace peakrisk {
 
-// Opens the input file, reads and checks its 49 items, creates the three
-// output files, echoes the set-up and pauses twice in interactive mode.
-// setup->peaks and setup->resample must already be allocated (1..36). On
-// return the peaks are sorted ascending and their mean and variance are set.
-void set_up_run(const command_line& args, run_state_t* state, run_setup* setup);
+// Opens the input file, reads and checks its 49 items into state->setup,
+// creates the three output files, echoes the set-up and pauses twice in
+// interactive mode. On return the peaks are sorted ascending and their mean
+// and variance are set.
+void set_up_run(const command_line& args, run_state_t* state);
 
 }  // namespace peakrisk

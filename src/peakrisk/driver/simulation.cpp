@@ -11,12 +11,12 @@
 #include "peakrisk/driver/output.hpp"
 #include "peakrisk/driver/sampling.hpp"
 #include "peakrisk/model/dose_response.hpp"
-#include "peakrisk/random/normal_cdf.hpp"
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/rounding.hpp"
 #include "peakrisk/numeric/select.hpp"
 #include "peakrisk/numeric/sort.hpp"
+#include "peakrisk/random/normal_cdf.hpp"
 
 namespace peakrisk {
 
@@ -54,18 +54,18 @@ void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
   }
 }
 
-void draw_realization(const run_setup& setup, std::int32_t j, std::int32_t n_outer,
+void draw_realization(const run_setup& setup, dvec resample, std::int32_t j,
                       std::int32_t n, dvec conc, double* slope, double* intercept,
                       std::int32_t* generator) {
-  resample_peaks(n_peaks, setup.peaks, setup.resample, 1, generator);
-  const double scale = tail_scale(n_peaks, n_tail, setup.resample);
+  resample_peaks(n_peaks, setup.peaks.get(), resample, 1, generator);
+  const double scale = tail_scale(n_peaks, n_tail, resample);
   draw_dose_response(setup.slope, setup.slope_se, setup.intercept, setup.intercept_se,
                      setup.rho, slope, intercept, generator);
   if (j % progress_every == 0)
-    std::printf("%5ld %9.4lf\n", static_cast<long>(j), static_cast<double>(j) / n_outer);
-  check_reachable(n_peaks, n_tail, setup.resample, scale, setup.min_conc, setup.max_conc,
-                  j);
-  const dvec x = setup.resample;
+    std::printf("%5ld %9.4lf\n", static_cast<long>(j),
+                static_cast<double>(j) / setup.n_outer);
+  check_reachable(n_peaks, n_tail, resample, scale, setup.min_conc, setup.max_conc, j);
+  const dvec x = resample;
   const double lo = setup.min_conc, hi = setup.max_conc;
   for (std::int32_t i = 1; i <= n; ++i)
     conc[i] = draw_accepted(n_peaks, n_tail, x, scale, lo, hi, j, generator);
@@ -107,16 +107,19 @@ void wait_for(const std::atomic<std::int32_t>& counter, std::int32_t target) {
     counter.wait(seen, std::memory_order_acquire);
 }
 
-void run_parallel(const run_setup& setup, std::int32_t n_outer, std::int32_t n_inner,
-                  dmat pct, const std::int32_t ranks[5], const loop_options& options,
+void run_parallel(const run_setup& setup, dvec resample, dmat pct,
+                  const std::int32_t ranks[5], const loop_options& options,
                   std::int32_t* generator) {
+  const std::int32_t n_outer = setup.n_outer, n_inner = setup.n_inner;
   // Two realizations in flight per worker keep every worker busy while the
   // drawing thread fills the next slot, and bound the memory whatever the
   // counts. Realization j always goes to slot (j - 1) mod n_slots.
   const std::int32_t n_workers = std::min(options.workers, n_outer);
   const std::int32_t n_slots = std::min(2 * n_workers, n_outer);
   std::vector<slot> slots(static_cast<std::size_t>(n_slots));
-  for (auto& s : slots) s.values = dvector(1, n_inner);
+  std::vector<owned_dvector> values;
+  values.reserve(slots.size());
+  for (auto& s : slots) s.values = values.emplace_back(1, n_inner).get();
   std::atomic<std::int32_t> next_claim{0};
 
   auto worker = [&] {
@@ -137,32 +140,36 @@ void run_parallel(const run_setup& setup, std::int32_t n_outer, std::int32_t n_i
   for (std::int32_t j = 1; j <= n_outer; ++j) {
     slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
     wait_for(w.done, j - n_slots);  // the slot's previous realization is finished
-    draw_realization(setup, j, n_outer, n_inner, w.values, &w.slope, &w.intercept,
+    draw_realization(setup, resample, j, n_inner, w.values, &w.slope, &w.intercept,
                      generator);
     w.ready.store(j, std::memory_order_release);
     w.ready.notify_one();
   }
   for (auto& t : workers) t.join();
-  for (auto& s : slots) free_dvector(s.values, 1, n_inner);
 }
 
 }  // namespace
 
-void run_nested_loop(const run_setup& setup, run_state_t* state, dmat pct, dvec risks,
-                     std::int32_t* generator, const loop_options& options) {
-  const std::int32_t n_outer = state->n_outer;
-  const std::int32_t n_inner = state->n_inner;
+void run_nested_loop(run_state_t* state, dmat pct, std::int32_t* generator,
+                     const loop_options& options) {
+  const run_setup& setup = state->setup;
+  const std::int32_t n_outer = setup.n_outer;
+  const std::int32_t n_inner = setup.n_inner;
+  const owned_dvector resample(1, n_peaks);
   state->start_time = std::time(nullptr);
   state->recorded_seed = *generator;
   std::int32_t ranks[5];
   percentile_ranks(n_inner, ranks);
 
   if (options.workers > 0) {
-    run_parallel(setup, n_outer, n_inner, pct, ranks, options, generator);
+    run_parallel(setup, resample.get(), pct, ranks, options, generator);
   } else {
+    const owned_dvector owner(1, n_inner);
+    const dvec risks = owner.get();
     for (std::int32_t j = 1; j <= n_outer; ++j) {
       double slope = 0.0, intercept = 0.0;
-      draw_realization(setup, j, n_outer, n_inner, risks, &slope, &intercept, generator);
+      draw_realization(setup, resample.get(), j, n_inner, risks, &slope, &intercept,
+                       generator);
       finish_realization(risks, n_inner, slope, intercept, ranks, options.full_sort, pct,
                          j);
     }

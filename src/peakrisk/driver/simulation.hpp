@@ -39,12 +39,12 @@ struct loop_options {
   std::int32_t workers = 0;
 };
 
-// Runs the loop into pct (rows 1..6, columns 1..n_outer) with the risks array
-// (1..n_inner) as work space, records the start time and the seed in state,
-// prints the progress lines and "\n Sorting ...", sorts the rows and writes
-// the percentile file.
-void run_nested_loop(const run_setup& setup, run_state_t* state, dmat pct, dvec risks,
-                     std::int32_t* generator, const loop_options& options = {});
+// Runs the loop into pct (rows 1..6, columns 1..n_outer), records the start
+// time and the seed in state, prints the progress lines and "\n Sorting ...",
+// sorts the rows and writes the percentile file. The loop allocates its own
+// work space (the resample of the record, the risks of a realization) once.
+void run_nested_loop(run_state_t* state, dmat pct, std::int32_t* generator,
+                     const loop_options& options = {});
 
 // The percentile ranks of n risks: lround(n * level) for the five levels.
 void percentile_ranks(std::int32_t n, std::int32_t ranks[5]);
@@ -56,9 +56,9 @@ void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks
                             bool full_sort, double column[7]);
 
 // The serial part of realization j: bootstrap of the record into
-// setup.resample, its tail, the drawn slope and intercept, the progress line,
-// and n accepted concentrations into conc[1..n].
-void draw_realization(const run_setup& setup, std::int32_t j, std::int32_t n_outer,
+// resample[1..36], its tail, the drawn slope and intercept, the progress
+// line, and n accepted concentrations into conc[1..n].
+void draw_realization(const run_setup& setup, dvec resample, std::int32_t j,
                       std::int32_t n, dvec conc, double* slope, double* intercept,
                       std::int32_t* generator);
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "peakrisk/random/uniform.hpp"
 #include "peakrisk/numeric/sort.hpp"
+#include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
 

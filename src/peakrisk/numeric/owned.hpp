@@ -20,7 +20,8 @@ template <class T, vec<T> (*allocate)(std::int32_t, std::int32_t),
           void (*release)(vec<T>, std::int32_t, std::int32_t)>
 class owned_vector {
  public:
-  owned_vector(std::int32_t lo, std::int32_t hi) : v_(allocate(lo, hi)), lo_(lo), hi_(hi) {}
+  owned_vector(std::int32_t lo, std::int32_t hi)
+      : v_(allocate(lo, hi)), lo_(lo), hi_(hi) {}
   ~owned_vector() {
     if (v_.block != nullptr) release(v_, lo_, hi_);
   }
