@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds everything and runs the whole test suite. With SANITIZE=1 the build
-# (in build-asan/) uses AddressSanitizer and UndefinedBehaviorSanitizer.
+# (in build-asan/) uses AddressSanitizer and UndefinedBehaviorSanitizer; with
+# WERROR=1 every compiler warning is an error.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
@@ -11,6 +12,9 @@ else
   dir=build
   flags="-DPEAKRISK_TESTS=ON"
 fi
+werror=OFF
+[ "${WERROR:-0}" = 1 ] && werror=ON
+flags="$flags -DPEAKRISK_WERROR=$werror"
 cmake -S . -B "$dir" $flags >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 cd "$dir"
