@@ -20,6 +20,10 @@
 
 namespace peakrisk {
 
+std::int32_t grid_rank(std::int32_t n, double q) {
+  return std::clamp(peakrisk::lround(n * q), std::int32_t{1}, n);
+}
+
 void percentile_ranks(std::int32_t n, std::int32_t ranks[5]) {
   for (int k = 1; k <= 5; ++k) ranks[k - 1] = peakrisk::lround(n * percentile_levels[k]);
 }
@@ -56,11 +60,20 @@ void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
 
 void draw_realization(const run_setup& setup, dvec resample, std::int32_t j,
                       std::int32_t n, dvec conc, double* slope, double* intercept,
-                      std::int32_t* generator) {
+                      std::int32_t* generator, realization_log* log) {
   resample_peaks(n_peaks, setup.peaks.get(), resample, 1, generator);
   const double scale = tail_scale(n_peaks, n_tail, resample);
   draw_dose_response(setup.slope, setup.slope_se, setup.intercept, setup.intercept_se,
                      setup.rho, slope, intercept, generator);
+  if (log != nullptr) {
+    double sum = 0.0;
+    for (std::int32_t i = 1; i <= n_peaks; ++i) sum += resample[i];
+    log->slope[j] = *slope;
+    log->intercept[j] = *intercept;
+    log->resample_mean[j] = sum / n_peaks;
+    log->resample_scale[j] = scale;
+    log->resample_max[j] = resample[n_peaks];
+  }
   if (j % progress_every == 0)
     std::printf("%5ld %9.4lf\n", static_cast<long>(j),
                 static_cast<double>(j) / setup.n_outer);
@@ -73,16 +86,42 @@ void draw_realization(const run_setup& setup, dvec resample, std::int32_t j,
 
 namespace {
 
+// What finishing a realization takes besides its own values.
+struct finish_plan {
+  std::int32_t ranks[5];
+  bool full_sort;
+  dmat pct;
+  realization_log* log;
+  std::vector<std::int32_t> grid_ranks;  // ascending, one per grid level
+};
+
+finish_plan make_plan(std::int32_t n_inner, dmat pct, const loop_options& options) {
+  finish_plan plan{{}, options.full_sort, pct, options.log, {}};
+  percentile_ranks(n_inner, plan.ranks);
+  if (options.log != nullptr)
+    for (std::int32_t g = 0; g < options.log->n_grid; ++g)
+      plan.grid_ranks.push_back(grid_rank(n_inner, options.log->grid_levels[g]));
+  return plan;
+}
+
 // The rest of realization j: the risks of its concentrations (in place), its
-// statistics into column j of pct.
+// statistics into column j of pct, its grid into the log's column j.
 void finish_realization(dvec values, std::int32_t n, double slope, double intercept,
-                        const std::int32_t ranks[5], bool full_sort, dmat pct,
-                        std::int32_t j) {
+                        const finish_plan& plan, std::int32_t j) {
   for (std::int32_t i = 1; i <= n; ++i)
     values[i] = normal_cdf(std::log10(values[i]) * slope + intercept);
   double column[7];
-  realization_statistics(values, n, ranks, full_sort, column);
-  for (std::int32_t k = 1; k <= n_statistics; ++k) pct[k][j] = column[k];
+  realization_statistics(values, n, plan.ranks, plan.full_sort, column);
+  for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
+  if (plan.grid_ranks.empty()) return;
+  // The selection above only rearranged the risks: the r-th smallest is
+  // still the r-th smallest.
+  thread_local std::vector<double> found;
+  found.resize(plan.grid_ranks.size());
+  select_ranks(static_cast<std::uint32_t>(n), values, plan.grid_ranks.data(),
+               static_cast<int>(plan.grid_ranks.size()), found.data());
+  for (std::size_t g = 0; g < found.size(); ++g)
+    plan.log->grid[static_cast<std::int32_t>(g) + 1][j] = found[g];
 }
 
 // One realization in flight: the drawing thread fills it with realization
@@ -107,9 +146,8 @@ void wait_for(const std::atomic<std::int32_t>& counter, std::int32_t target) {
     counter.wait(seen, std::memory_order_acquire);
 }
 
-void run_parallel(const run_setup& setup, dvec resample, dmat pct,
-                  const std::int32_t ranks[5], const loop_options& options,
-                  std::int32_t* generator) {
+void run_parallel(const run_setup& setup, dvec resample, const finish_plan& plan,
+                  const loop_options& options, std::int32_t* generator) {
   const std::int32_t n_outer = setup.n_outer, n_inner = setup.n_inner;
   // Two realizations in flight per worker keep every worker busy while the
   // drawing thread fills the next slot, and bound the memory whatever the
@@ -128,8 +166,7 @@ void run_parallel(const run_setup& setup, dvec resample, dmat pct,
       if (j > n_outer) return;
       slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
       wait_for(w.ready, j);
-      finish_realization(w.values, n_inner, w.slope, w.intercept, ranks,
-                         options.full_sort, pct, j);
+      finish_realization(w.values, n_inner, w.slope, w.intercept, plan, j);
       w.done.store(j, std::memory_order_release);
       w.done.notify_one();
     }
@@ -141,7 +178,7 @@ void run_parallel(const run_setup& setup, dvec resample, dmat pct,
     slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
     wait_for(w.done, j - n_slots);  // the slot's previous realization is finished
     draw_realization(setup, resample, j, n_inner, w.values, &w.slope, &w.intercept,
-                     generator);
+                     generator, options.log);
     w.ready.store(j, std::memory_order_release);
     w.ready.notify_one();
   }
@@ -158,23 +195,25 @@ void run_nested_loop(run_state_t* state, dmat pct, std::int32_t* generator,
   const owned_dvector resample(1, n_peaks);
   state->start_time = std::time(nullptr);
   state->recorded_seed = *generator;
-  std::int32_t ranks[5];
-  percentile_ranks(n_inner, ranks);
+  const finish_plan plan = make_plan(n_inner, pct, options);
 
   if (options.workers > 0) {
-    run_parallel(setup, resample.get(), pct, ranks, options, generator);
+    run_parallel(setup, resample.get(), plan, options, generator);
   } else {
     const owned_dvector owner(1, n_inner);
     const dvec risks = owner.get();
     for (std::int32_t j = 1; j <= n_outer; ++j) {
       double slope = 0.0, intercept = 0.0;
       draw_realization(setup, resample.get(), j, n_inner, risks, &slope, &intercept,
-                       generator);
-      finish_realization(risks, n_inner, slope, intercept, ranks, options.full_sort, pct,
-                         j);
+                       generator, options.log);
+      finish_realization(risks, n_inner, slope, intercept, plan, j);
     }
   }
 
+  if (options.log != nullptr)
+    for (std::int32_t k = 1; k <= n_statistics; ++k)
+      for (std::int32_t j = 1; j <= n_outer; ++j)
+        options.log->statistics[k][j] = pct[k][j];
   std::printf("\n Sorting ...");
   sort_rows(pct, n_statistics, n_outer);
   write_percentile_file(state->percentile, pct, n_outer);

@@ -30,6 +30,29 @@ inline constexpr std::int32_t n_statistics = 6;
 inline constexpr std::int32_t progress_every = 250;
 inline constexpr std::int32_t n_percentile_lines = 999;
 
+// What the loop keeps of every realization besides its column of the
+// percentile matrix, for the outputs that describe the realizations one by
+// one. The caller owns every array; element or column j receives realization
+// j. Keeping it changes nothing that the loop writes.
+struct realization_log {
+  dvec slope;           // 1..n_outer: the drawn probit slope
+  dvec intercept;       // 1..n_outer: the drawn probit intercept
+  dvec resample_mean;   // 1..n_outer: mean of the bootstrapped record
+  dvec resample_scale;  // 1..n_outer: its tail scale
+  dvec resample_max;    // 1..n_outer: its largest peak
+  dmat statistics;      // rows 1..6, columns 1..n_outer: the percentile matrix
+                        // before its rows are sorted
+  // Further percentiles of each realization's risks, found by the same exact
+  // selection: row g of grid holds the risk at rank grid_rank(n_inner,
+  // grid_levels[g - 1]) of the sorted risks. n_grid = 0 keeps none.
+  std::int32_t n_grid = 0;
+  const double* grid_levels = nullptr;  // n_grid levels in (0, 1), ascending
+  dmat grid;                            // rows 1..n_grid, columns 1..n_outer
+};
+
+// The rank of level q among n sorted risks: lround(n q), kept within 1..n.
+std::int32_t grid_rank(std::int32_t n, double q);
+
 struct loop_options {
   // Sort all risks of a realization and read the percentiles off the sorted
   // array, instead of selecting them (same values, slower; kept to verify).
@@ -37,6 +60,8 @@ struct loop_options {
   // Worker threads that finish the realizations; 0: the calling thread does
   // everything.
   std::int32_t workers = 0;
+  // Where to keep the realizations one by one; none when null.
+  realization_log* log = nullptr;
 };
 
 // Runs the loop into pct (rows 1..6, columns 1..n_outer), records the start
@@ -57,10 +82,11 @@ void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks
 
 // The serial part of realization j: bootstrap of the record into
 // resample[1..36], its tail, the drawn slope and intercept, the progress
-// line, and n accepted concentrations into conc[1..n].
+// line, and n accepted concentrations into conc[1..n]. With a log, the
+// realization's inputs go into its element j.
 void draw_realization(const run_setup& setup, dvec resample, std::int32_t j,
                       std::int32_t n, dvec conc, double* slope, double* intercept,
-                      std::int32_t* generator);
+                      std::int32_t* generator, realization_log* log = nullptr);
 
 // Writes the 999 lines of the percentile file from the sorted matrix.
 void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer);
