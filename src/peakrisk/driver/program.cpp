@@ -1,6 +1,7 @@
 #include "peakrisk/driver/program.hpp"
 
 #include <cstdio>
+#include <ctime>
 
 #include "peakrisk/driver/command_line.hpp"
 #include "peakrisk/driver/console.hpp"
@@ -19,8 +20,10 @@ int run_program(int argc, char** argv) {
   set_up_run(args, &run_state);
   const run_setup& setup = run_state.setup;
 
-  std::int32_t generator =
-      args.seed_time ? seed_from_time(*args.seed_time) : seed_from_clock();
+  // seed_from_clock, with the clock reading kept for the run's record.
+  run_state.seed_given = args.seed_time.has_value();
+  run_state.seed_time = args.seed_time ? *args.seed_time : std::time(nullptr);
+  std::int32_t generator = seed_from_time(run_state.seed_time);
   run_nominal_pass(run_state, &generator);
 
   const owned_dmatrix pct(1, n_statistics, 1, setup.n_outer);

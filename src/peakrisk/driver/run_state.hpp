@@ -41,13 +41,17 @@ struct run_setup {
 // generator state it started from.
 struct run_state_t {
   run_setup setup;
+  // The clock reading that seeded the generator (or --seed's T in its
+  // place): with the input file it repeats the run exactly.
+  std::time_t seed_time = 0;
+  bool seed_given = false;  // seed_time came from --seed
   std::FILE* input = nullptr;
   std::FILE* dose_risk = nullptr;
   std::FILE* percentile = nullptr;
   std::FILE* report = nullptr;
   std::time_t start_time = 0;
   std::time_t finish_time = 0;
-  std::int32_t recorded_seed = 0;
+  std::int32_t recorded_seed = 0;  // the generator state after the nominal pass
 };
 
 // The program's run. Only run_program and the four-argument write_report use
