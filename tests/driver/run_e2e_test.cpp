@@ -294,8 +294,8 @@ TEST(CompleteRun, IntervalThatAResampleCannotReach) {
   EXPECT_EQ(run.result.status, 1);
   EXPECT_THAT(run.result.err,
               HasSubstr("cannot be reached: the resample of realization "));
-  EXPECT_FALSE(run.dir.read("dose.txt").empty());
-  EXPECT_EQ(run.dir.read("pct.txt"), "");
+  EXPECT_FALSE(run.dir.exists("dose.txt"));
+  EXPECT_FALSE(run.dir.exists("pct.txt"));
 }
 
 TEST(CompleteRun, UnwritableOutputEndsTheRunWithoutSuccess) {
@@ -307,12 +307,17 @@ TEST(CompleteRun, UnwritableOutputEndsTheRunWithoutSuccess) {
       {3, "could not write the percentile file /dev/full"},
       {4, "could not write the report file /dev/full"},
   };
+  const std::string reason =
+      "\nNo space left on device"
+      "\nno output file was changed (written directly, as not a regular file: /dev/full)";
   for (const auto& c : cases) {
     auto items = fixture_items();
     items[c.item - 1] = "/dev/full";
     seeded_run run(items);
     EXPECT_EQ(run.result.status, 1) << c.message;
-    EXPECT_EQ(run.result.err, fatal_text(c.message));
+    EXPECT_EQ(run.result.err, fatal_text(c.message + reason));
+    EXPECT_FALSE(run.dir.exists("dose.txt") || run.dir.exists("pct.txt") ||
+                 run.dir.exists("report.txt"));
     EXPECT_THAT(run.result.out, ::testing::Not(HasSubstr("Successful Completion")));
   }
 }
@@ -322,21 +327,22 @@ TEST(CommandLine, OptionsAndTheirFailures) {
   dir.write("in.txt", input_text(fixture_items()));
   const run_result help = run_peakrisk(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_THAT(
-      help.out,
-      ::testing::StartsWith(
-          "Usage: peakrisk [--seed T] [--threads N] [--full-sort] INPUT BATCH\n"));
+  EXPECT_THAT(help.out, ::testing::StartsWith("Usage: peakrisk [options] INPUT BATCH\n"));
+  EXPECT_EQ(run_peakrisk(dir, {"-h"}).out, help.out);
   const run_result version = run_peakrisk(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out,
               ::testing::MatchesRegex("peakrisk [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_EQ(run_peakrisk(dir, {"-V"}).out, version.out);
 
   const std::vector<std::vector<std::string>> failures = {
       {"--seed"}, {"in.txt", "1", "--seed", "5"}, {"--fast", "in.txt", "1"}};
   for (const auto& args : failures) {
     const run_result r = run_peakrisk(dir, args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, fatal_text("Command Line Failure")) << args[0];
+    EXPECT_EQ(r.err, fatal_text("Command Line Failure\nusage: peakrisk [options] INPUT "
+                                "BATCH\npeakrisk --help for more"))
+        << args[0];
     EXPECT_EQ(r.out, "");
   }
   const run_result bad_seed = run_peakrisk(dir, {"--seed", "12x", "in.txt", "1"});

@@ -1,6 +1,7 @@
 // The set-up through the real executable: command line, modes, echo, layout
 // of the input file and every refusal of bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ TEST(SetupRun, LongTitleAndFileNamesAreReadWhole) {
   EXPECT_TRUE(dir.exists(items[1]));
 }
 
+const char* const command_line_failure =
+    "Command Line Failure\nusage: peakrisk [options] INPUT BATCH\npeakrisk --help for "
+    "more";
+
 TEST(SetupRun, WrongArgumentCountStopsBeforeAnyOutput) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"in.txt"}, {"in.txt", "1", "extra"}, {"--bogus", "in.txt", "1"}};
@@ -84,20 +89,29 @@ TEST(SetupRun, WrongArgumentCountStopsBeforeAnyOutput) {
     const run_result r = run_peakrisk(dir, args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, fatal_text("Command Line Failure"));
+    EXPECT_EQ(r.err, fatal_text(command_line_failure));
     EXPECT_FALSE(dir.exists("dose.txt"));
   }
 }
 
-TEST(SetupRun, MissingInputFile) {
+TEST(SetupRun, InputFileThatCannotBeReadIsNamedWithTheReason) {
   scratch_dir dir;
-  const run_result r = run_peakrisk(dir, {"absent.txt", "1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, fatal_text("Opps: Could not Open input file"));
+  mkdir(dir.file("folder").c_str(), 0755);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"absent.txt", "absent.txt: No such file or directory"},
+               {"folder", "folder is a directory"}};
+  for (const auto& c : cases) {
+    const run_result r = run_peakrisk(dir, {c.name, "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              fatal_text(std::string("Opps: Could not Open input file\n") + c.reason));
+  }
 }
 
-TEST(SetupRun, OutputFileThatCannotBeOpenedLeavesEarlierOnesEmpty) {
+TEST(SetupRun, OutputFileThatCannotBeOpenedLeavesNoOutputBehind) {
   scratch_dir dir;
   auto items = fixture_items();
   items[2] = "no/such/dir/pct.txt";
@@ -105,114 +119,146 @@ TEST(SetupRun, OutputFileThatCannotBeOpenedLeavesEarlierOnesEmpty) {
   const run_result r = run_peakrisk(dir, {"in.txt", "1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\n Program in Batch Mode\n");
-  EXPECT_EQ(r.err, fatal_text("Opps.  Could not open Output file"));
-  EXPECT_TRUE(dir.exists("dose.txt"));
-  EXPECT_EQ(dir.read("dose.txt"), "");
+  EXPECT_EQ(r.err, unchanged_text("Opps.  Could not open Output file\n"
+                                  "no/such/dir/pct.txt (input item 3): No such file or "
+                                  "directory"));
+  EXPECT_FALSE(dir.exists("dose.txt"));
 }
+
+const char* const shift_hint =
+    "\n(items 1 to 4 are single words: a title or file name with spaces, or a missing "
+    "name, shifts every later item)";
 
 struct refusal {
   const char* what;
   std::vector<std::pair<int, std::string>> edits;  // item number (1-based), new text
   int keep_items;                                  // truncate the file after this many
   std::string message;
-  bool outputs_created;
 };
 
 TEST(SetupRun, BadInputIsRefusedWithAMessageThatNamesTheItem) {
   const refusal cases[] = {
-      {"file ends early", {}, 8, "input item 9 (slope) is missing or not a number", true},
-      {"empty file", {}, 0, "input item 1 (title) is missing", false},
+      {"file ends early", {}, 8, "input item 9 (slope) is missing or not a number"},
+      {"empty file", {}, 0, "input item 1 (title) is missing"},
       {"text for a number",
        {{9, "steep"}},
        49,
-       "input item 9 (slope) is missing or not a number",
-       true},
+       "input item 9 (slope) is missing or not a number: \"steep\""},
       {"number with trailing text",
        {{7, "-5.0x"}},
        49,
-       "input item 7 (intercept) is missing or not a number",
-       true},
-      {"nan", {{11, "nan"}}, 49, "input item 11 (rho) is missing or not a number", true},
+       "input item 7 (intercept) is missing or not a number: \"-5.0x\""},
+      {"nan",
+       {{11, "nan"}},
+       49,
+       "input item 11 (rho) is missing or not a number: \"nan\""},
       {"infinite peak",
        {{30, "inf"}},
        49,
-       "input item 30 (peak 17) is missing or not a number",
-       true},
+       "input item 30 (peak 17) is missing or not a number: \"inf\""},
+      {"decimal comma",
+       {{15, "98,5"}},
+       49,
+       "input item 15 (peak 2) is missing or not a number: \"98,5\""},
+      {"control bytes and a long word are quoted safely",
+       {{16, std::string("9\x01\x1b[2J\"\\") + std::string(60, 'x')}},
+       49,
+       "input item 16 (peak 3) is missing or not a number: "
+       "\"9\\x01\\x1b[2J\\\"\\\\xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
+      {"overflowing number",
+       {{20, "1e400"}},
+       49,
+       "input item 20 (peak 7) is missing or not a number: \"1e400\""},
+      {"word beyond 4096 bytes",
+       {{7, std::string(5000, '7')}},
+       49,
+       "input item 7 (intercept) is longer than 4096 bytes"},
       {"fractional count",
        {{5, "1.5e3"}},
        49,
-       "input item 5 (n_outer) is missing or not a whole number",
-       false},
+       "input item 5 (n_outer) is missing or not a whole number: \"1.5e3\"" +
+           std::string(shift_hint)},
       {"count beyond 32 bits",
        {{6, "4294967296"}},
        49,
-       "input item 6 (n_inner) is outside the 32-bit range",
-       false},
+       "input item 6 (n_inner) is outside the 32-bit range"},
       {"two-word title shifts every item",
        {{1, "Benzene Site_A"}},
        49,
-       "input item 5 (n_outer) is missing or not a whole number",
-       false},
+       "input item 5 (n_outer) is missing or not a whole number: \"report.txt\"" +
+           std::string(shift_hint)},
+      {"missing output name shifts every item",
+       {{4, ""}, {5, "1000"}, {6, "1000"}},
+       49,
+       "input item 6 (n_inner) is missing or not a whole number: \"-5.0\"" +
+           std::string(shift_hint)},
       {"too few realizations",
        {{5, "500"}},
        49,
-       "input item 5 (n_outer) must be at least 501",
-       false},
+       "input item 5 (n_outer) must be at least 501"},
       {"too few simulations",
        {{6, "10"}},
        49,
-       "input item 6 (n_inner) must be at least 11",
-       false},
+       "input item 6 (n_inner) must be at least 11"},
       {"correlation above 1",
        {{11, "1.0001"}},
        49,
-       "input item 11 (rho) must lie between -1 and 1",
-       true},
+       "input item 11 (rho) must lie between -1 and 1"},
       {"correlation below -1",
        {{11, "-2"}},
        49,
-       "input item 11 (rho) must lie between -1 and 1",
-       true},
+       "input item 11 (rho) must lie between -1 and 1"},
       {"minimum above maximum",
        {{12, "20"}, {13, "10"}},
        49,
        "input item 12 (minimum allowed concentration) must not exceed input item 13 "
-       "(maximum allowed concentration)",
-       true},
-      {"zero peak", {{14, "0"}}, 49, "input item 14 (peak 1) must be positive", true},
-      {"negative peak",
-       {{49, "-3.2"}},
+       "(maximum allowed concentration)"},
+      {"negative standard error of the intercept",
+       {{8, "-0.8"}},
        49,
-       "input item 49 (peak 36) must be positive",
-       true},
+       "input item 8 (standard error of the intercept) must not be negative"},
+      {"negative standard error of the slope",
+       {{10, "-1e-9"}},
+       49,
+       "input item 10 (standard error of the slope) must not be negative"},
+      {"record whose variance overflows",
+       {{14, "1e300"}, {15, "1e160"}},
+       49,
+       "the peak record (input items 14 to 49) is too large to compute with: its mean or "
+       "variance overflows"},
+      {"control byte in an output name",
+       {{3, std::string("pct\x07.txt")}},
+       49,
+       "input item 3 (percentile file name) holds a control byte, which no output file "
+       "name "
+       "may hold: \"pct\\x07.txt\""},
+      {"zero peak", {{14, "0"}}, 49, "input item 14 (peak 1) must be positive"},
+      {"negative peak", {{49, "-3.2"}}, 49, "input item 49 (peak 36) must be positive"},
       {"output names the input",
        {{3, "in.txt"}},
        49,
-       "output file in.txt (input item 3) is the input file",
-       false},
+       "output file in.txt (input item 3) is the input file"},
       {"output names the input by another path",
        {{4, "./sub/../in.txt"}},
        49,
-       "output file ./sub/../in.txt (input item 4) is the input file",
-       false},
+       "output file ./sub/../in.txt (input item 4) is the input file"},
       {"two outputs in one file",
        {{2, "out.txt"}, {4, "./out.txt"}},
        49,
-       "input items 2 and 4 name the same output file ./out.txt",
-       false},
+       "input items 2 and 4 name the same output file ./out.txt"},
   };
   for (const auto& c : cases) {
     scratch_dir dir;
     auto items = fixture_items();
     for (const auto& [item, text] : c.edits) items[item - 1] = text;
     items.resize(c.keep_items);
+    mkdir(dir.file("sub").c_str(), 0755);  // ./sub/../in.txt reaches the input
     const std::string input = input_text(items);
     dir.write("in.txt", input);
     const run_result r = run_peakrisk(dir, {"in.txt", "1"});
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(r.err, fatal_text(c.message)) << c.what;
-    EXPECT_EQ(dir.exists("dose.txt") || dir.exists("out.txt"), c.outputs_created)
-        << c.what;
+    EXPECT_EQ(r.err, unchanged_text(c.message)) << c.what;
+    EXPECT_FALSE(dir.exists("dose.txt") || dir.exists("out.txt")) << c.what;
     EXPECT_EQ(dir.read("in.txt"), input) << c.what;
   }
 }

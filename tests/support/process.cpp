@@ -47,6 +47,10 @@ std::string fatal_text(const std::string& message) {
   return "\n\nVorandel run-time error...\n" + message + "\n...now exiting to system...\n";
 }
 
+std::string unchanged_text(const std::string& message) {
+  return fatal_text(message + "\nno output file was changed");
+}
+
 namespace {
 
 std::string quote(const std::string& s) {

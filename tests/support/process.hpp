@@ -42,4 +42,8 @@ std::string read_file(const std::string& path);
 // What fatal_error writes to standard error for the message.
 std::string fatal_text(const std::string& message);
 
+// fatal_text of a run that got as far as its input file: the message, then
+// the note that no output file was changed.
+std::string unchanged_text(const std::string& message);
+
 }  // namespace peakrisk_test

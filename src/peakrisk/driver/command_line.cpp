@@ -13,7 +13,7 @@ namespace peakrisk {
 namespace {
 
 const char* const usage_text =
-    "Usage: peakrisk [--seed T] [--threads N] [--full-sort] INPUT BATCH\n"
+    "Usage: peakrisk [options] INPUT BATCH\n"
     "\n"
     "Estimates the risk of a year's peak exposure by a nested Monte Carlo\n"
     "simulation from the set-up and peak record in the file INPUT, and writes\n"
@@ -22,15 +22,30 @@ const char* const usage_text =
     "  INPUT      the input file\n"
     "  BATCH      0 pauses twice for the Return key; any other number runs\n"
     "             without pauses\n"
+    "Options:\n"
     "  --seed T   seed the generator from the whole number T instead of the\n"
     "             clock, so that a run can be repeated exactly\n"
+    "  --seed-from-report REPORT\n"
+    "             repeat the run that wrote REPORT from this INPUT: find the\n"
+    "             clock value that seeded it and seed from that\n"
     "  --threads N  draw on one thread and finish the realizations on N more;\n"
     "             1 (the default) runs on one thread, 0 uses every core; the\n"
     "             results are the same for every N\n"
     "  --full-sort  sort all risks of each realization to find its percentiles\n"
     "             (slower, same results; for verification)\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
+    "\n"
+    "The run ends with status 0 when its files are written, 1 when it fails\n"
+    "(a message on standard error says why; no output file is then changed),\n"
+    "130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stops it.\n";
+
+[[noreturn]] void command_line_failure() {
+  fatal_error(
+      "Command Line Failure\n"
+      "usage: peakrisk [options] INPUT BATCH\n"
+      "peakrisk --help for more");
+}
 
 bool parse_whole(const char* text, long long* value) {
   char* end = nullptr;
@@ -51,17 +66,17 @@ std::int32_t worker_threads(std::int32_t threads) {
 command_line parse_command_line(int argc, char** argv) {
   command_line result;
   int i = 1;
-  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
     const char* option = argv[i];
     if (std::strcmp(option, "--") == 0) {
       ++i;
       break;
     }
-    if (std::strcmp(option, "--help") == 0) {
+    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
       std::fputs(usage_text, stdout);
       std::exit(0);
     }
-    if (std::strcmp(option, "--version") == 0) {
+    if (std::strcmp(option, "--version") == 0 || std::strcmp(option, "-V") == 0) {
       std::printf("peakrisk %s\n", PEAKRISK_VERSION);
       std::exit(0);
     }
@@ -82,9 +97,15 @@ command_line parse_command_line(int argc, char** argv) {
       result.full_sort = true;
       continue;
     }
-    fatal_error("Command Line Failure");
+    if (std::strcmp(option, "--seed-from-report") == 0 && i + 1 < argc) {
+      result.seed_report = argv[++i];
+      continue;
+    }
+    command_line_failure();
   }
-  if (argc - i != 2) fatal_error("Command Line Failure");
+  if (argc - i != 2) command_line_failure();
+  if (result.seed_time && result.seed_report != nullptr)
+    fatal_error("--seed and --seed-from-report cannot be given together");
   result.input_name = argv[i];
   result.batch_text = argv[i + 1];
   return result;

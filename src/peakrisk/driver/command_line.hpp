@@ -13,6 +13,9 @@ struct command_line {
   std::optional<std::int64_t> seed_time;  // --seed T: T replaces the clock reading
   std::int32_t threads = 1;  // --threads N: 1 runs single-threaded, 0 uses all cores
   bool full_sort = false;    // --full-sort: sort all risks of each realization
+  // --seed-from-report R: the clock value is found from the report R of an
+  // earlier run of the same input.
+  const char* seed_report = nullptr;
 };
 
 // The worker threads that --threads N asks for: none for 1 (the drawing
@@ -20,9 +23,9 @@ struct command_line {
 // fewer than the machine's cores (at least one) for 0.
 std::int32_t worker_threads(std::int32_t threads);
 
-// Parses argv. --help and --version print to standard output and exit 0; an
-// unknown option or a positional count other than two ends the run with
-// "Command Line Failure".
+// Parses argv. --help (-h) and --version (-V) print to standard output and
+// exit 0; an unknown option or a positional count other than two ends the run
+// with "Command Line Failure" and the usage line.
 command_line parse_command_line(int argc, char** argv);
 
 }  // namespace peakrisk

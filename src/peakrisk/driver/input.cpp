@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "peakrisk/numeric/fatal.hpp"
+#include "peakrisk/numeric/moment.hpp"
+#include "peakrisk/numeric/sort.hpp"
 
 namespace peakrisk {
 
@@ -16,52 +17,210 @@ bool is_blank(int c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// An empty result means the file ended before the word.
-std::string next_word(std::FILE* in) {
+enum class word_status { ok, missing, too_long };
+
+// At most max_word_bytes bytes; a longer word is left unread beyond them.
+word_status next_word(std::FILE* in, std::string* word) {
+  word->clear();
   int c = std::getc(in);
   while (c != EOF && is_blank(c)) c = std::getc(in);
-  std::string word;
   while (c != EOF && !is_blank(c)) {
-    word.push_back(static_cast<char>(c));
+    if (word->size() == max_word_bytes) return word_status::too_long;
+    word->push_back(static_cast<char>(c));
     c = std::getc(in);
   }
-  return word;
+  return word->empty() ? word_status::missing : word_status::ok;
 }
 
 std::string item_label(int item, const char* name) {
   return "input item " + std::to_string(item) + " (" + name + ")";
 }
 
-}  // namespace
-
-std::string read_word_item(std::FILE* in, int item, const char* name) {
-  std::string word = next_word(in);
-  if (word.empty()) fatal_error(item_label(item, name) + " is missing");
-  return word;
+std::string too_long(int item, const char* name) {
+  return item_label(item, name) + " is longer than " + std::to_string(max_word_bytes) +
+         " bytes";
 }
 
-std::int32_t read_count_item(std::FILE* in, int item, const char* name) {
-  const std::string word = next_word(in);
+// What a refusal of a word adds: nothing for a missing one, else the word.
+std::string offending(const std::string& word) {
+  return word.empty() ? std::string() : ": " + quoted(word);
+}
+
+// A count that is not a whole number is most often the sign of a shift: a
+// title or name with a blank in it, or one missing, moves every later item.
+const char* const shift_hint =
+    "\n(items 1 to 4 are single words: a title or file name with spaces, or a missing "
+    "name, shifts every later item)";
+
+bool has_control_byte(const std::string& word) {
+  for (const char ch : word) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+std::string take_output_name(std::FILE* in, int item, const char* name,
+                             std::string* word) {
+  std::string refusal = take_word(in, item, name, word);
+  if (refusal.empty() && has_control_byte(*word))
+    refusal = item_label(item, name) + " holds a control byte, which no output file " +
+              "name may hold: " + quoted(*word);
+  return refusal;
+}
+
+std::string take_standard_error(std::FILE* in, int item, const char* name,
+                                double* value) {
+  std::string refusal = take_number(in, item, name, value);
+  if (refusal.empty() && *value < 0.0)
+    refusal = item_label(item, name) + " must not be negative";
+  return refusal;
+}
+
+}  // namespace
+
+std::string quoted(const std::string& word) {
+  static const char hex[] = "0123456789abcdef";
+  constexpr std::size_t shown = 40;
+  std::string q = "\"";
+  for (std::size_t i = 0; i < word.size() && i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      q += "\\x";
+      q += hex[c >> 4];
+      q += hex[c & 15];
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  return q + (word.size() > shown ? "...\"" : "\"");
+}
+
+std::string take_word(std::FILE* in, int item, const char* name, std::string* word) {
+  switch (next_word(in, word)) {
+    case word_status::missing:
+      return item_label(item, name) + " is missing";
+    case word_status::too_long:
+      return too_long(item, name);
+    case word_status::ok:
+      break;
+  }
+  return {};
+}
+
+std::string take_count(std::FILE* in, int item, const char* name, std::int32_t* value) {
+  std::string word;
+  const word_status status = next_word(in, &word);
+  if (status == word_status::too_long) return too_long(item, name);
   const char* text = word.c_str();
   char* end = nullptr;
   errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
+  const long long v = std::strtoll(text, &end, 10);
   if (word.empty() || end != text + word.size())
-    fatal_error(item_label(item, name) + " is missing or not a whole number");
-  if (errno == ERANGE || value < std::numeric_limits<std::int32_t>::min() ||
-      value > std::numeric_limits<std::int32_t>::max())
-    fatal_error(item_label(item, name) + " is outside the 32-bit range");
-  return static_cast<std::int32_t>(value);
+    return item_label(item, name) + " is missing or not a whole number" + offending(word);
+  if (errno == ERANGE || v < std::numeric_limits<std::int32_t>::min() ||
+      v > std::numeric_limits<std::int32_t>::max())
+    return item_label(item, name) + " is outside the 32-bit range";
+  *value = static_cast<std::int32_t>(v);
+  return {};
 }
 
-double read_number_item(std::FILE* in, int item, const char* name) {
-  const std::string word = next_word(in);
+std::string take_number(std::FILE* in, int item, const char* name, double* value) {
+  std::string word;
+  const word_status status = next_word(in, &word);
+  if (status == word_status::too_long) return too_long(item, name);
   const char* text = word.c_str();
   char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (word.empty() || end != text + word.size() || !std::isfinite(value))
-    fatal_error(item_label(item, name) + " is missing or not a number");
-  return value;
+  const double v = std::strtod(text, &end);
+  if (word.empty() || end != text + word.size() || !std::isfinite(v))
+    return item_label(item, name) + " is missing or not a number" + offending(word);
+  *value = v;
+  return {};
+}
+
+std::string read_names_and_counts(std::FILE* in, run_setup* s) {
+  std::string r;
+  if (!(r = take_word(in, 1, "title", &s->title)).empty() ||
+      !(r = take_output_name(in, 2, "dose-risk file name", &s->dose_risk_name)).empty() ||
+      !(r = take_output_name(in, 3, "percentile file name", &s->percentile_name))
+           .empty() ||
+      !(r = take_output_name(in, 4, "report file name", &s->report_name)).empty())
+    return r;
+  if (!(r = take_count(in, 5, "n_outer", &s->n_outer)).empty())
+    return r.find("whole number") != std::string::npos ? r + shift_hint : r;
+  if (s->n_outer < min_outer)
+    return "input item 5 (n_outer) must be at least " + std::to_string(min_outer);
+  if (!(r = take_count(in, 6, "n_inner", &s->n_inner)).empty())
+    return r.find("whole number") != std::string::npos ? r + shift_hint : r;
+  if (s->n_inner < min_inner)
+    return "input item 6 (n_inner) must be at least " + std::to_string(min_inner);
+  return {};
+}
+
+std::string read_parameters(std::FILE* in, run_setup* s) {
+  std::string r;
+  if (!(r = take_number(in, 7, "intercept", &s->intercept)).empty() ||
+      !(r = take_standard_error(in, 8, "standard error of the intercept",
+                                &s->intercept_se))
+           .empty() ||
+      !(r = take_number(in, 9, "slope", &s->slope)).empty() ||
+      !(r = take_standard_error(in, 10, "standard error of the slope", &s->slope_se))
+           .empty() ||
+      !(r = take_number(in, 11, "rho", &s->rho)).empty())
+    return r;
+  if (!(s->rho >= -1.0 && s->rho <= 1.0))
+    return "input item 11 (rho) must lie between -1 and 1";
+  if (!(r = take_number(in, 12, "minimum allowed concentration", &s->min_conc)).empty() ||
+      !(r = take_number(in, 13, "maximum allowed concentration", &s->max_conc)).empty())
+    return r;
+  if (s->min_conc > s->max_conc)
+    return "input item 12 (minimum allowed concentration) must not exceed "
+           "input item 13 (maximum allowed concentration)";
+  return {};
+}
+
+std::string read_record(std::FILE* in, run_setup* s) {
+  for (std::int32_t i = 1; i <= n_peaks; ++i) {
+    const int item = 13 + i;
+    const std::string name = "peak " + std::to_string(i);
+    double peak = 0.0;
+    const std::string r = take_number(in, item, name.c_str(), &peak);
+    if (!r.empty()) return r;
+    if (!(peak > 0.0)) return item_label(item, name.c_str()) + " must be positive";
+    s->peaks[i] = peak;
+  }
+  sort(n_peaks, s->peaks.get());
+  moment(s->peaks.get(), n_peaks, &s->peak_mean, &s->peak_variance);
+  if (!std::isfinite(s->peak_mean) || !std::isfinite(s->peak_variance))
+    return "the peak record (input items 14 to 49) is too large to compute with: its "
+           "mean or variance overflows";
+  return {};
+}
+
+std::uint64_t count_remaining_words(std::FILE* in, bool* cut) {
+  std::uint64_t count = 0, bytes = 0;
+  bool in_word = false;
+  *cut = false;
+  for (int c; (c = std::getc(in)) != EOF;) {
+    if (++bytes > max_trailing_bytes) {
+      *cut = true;
+      break;
+    }
+    const bool blank = is_blank(c);
+    if (!blank && !in_word) ++count;
+    in_word = !blank;
+  }
+  return count;
+}
+
+std::string trailing_items_note(std::uint64_t count, bool cut) {
+  if (count == 0) return {};
+  return std::string("the input file holds ") + (cut ? "at least " : "") +
+         std::to_string(count) + (count == 1 ? " more item" : " more items") +
+         " after item 49; " + (count == 1 ? "it is" : "they are") + " ignored";
 }
 
 std::int32_t parse_batch_flag(const char* text) {

@@ -16,6 +16,7 @@
 namespace peakrisk {
 
 int run_program(int argc, char** argv) {
+  install_output_guards();
   const command_line args = parse_command_line(argc, argv);
   set_up_run(args, &run_state);
   const run_setup& setup = run_state.setup;
@@ -34,12 +35,10 @@ int run_program(int argc, char** argv) {
 
   show_message("Printing Report");
   write_report(pct.get(), setup.peaks.get(), setup.min_conc, setup.max_conc);
-  // Every file is flushed and closed, and any failure reported, before the
-  // run may call itself successful.
+  // Every file is written, synced and in place, and any failure reported,
+  // before the run may call itself successful.
   std::fclose(run_state.input);
-  close_checked(run_state.dose_risk, "dose-risk file", setup.dose_risk_name);
-  close_checked(run_state.percentile, "percentile file", setup.percentile_name);
-  close_checked(run_state.report, "report file", setup.report_name);
+  commit_outputs();
   std::printf("\n Successful Completion\n\n");
   return 0;
 }

@@ -1,13 +1,26 @@
 #include "peakrisk/numeric/fatal.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace peakrisk {
 
+namespace {
+
+std::atomic<fatal_epilogue> epilogue{nullptr};
+
+}  // namespace
+
+void set_fatal_epilogue(fatal_epilogue f) {
+  epilogue.store(f);
+}
+
 void fatal_error(const char* message) {
   std::fprintf(stderr, "\n\nVorandel run-time error...\n");
   std::fprintf(stderr, "%s\n", message);
+  // Taken, not read: a failure inside the epilogue must not run it again.
+  if (const fatal_epilogue f = epilogue.exchange(nullptr)) f();
   std::fprintf(stderr, "...now exiting to system...\n");
   std::exit(1);
 }

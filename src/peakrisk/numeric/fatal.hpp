@@ -24,4 +24,11 @@ namespace peakrisk {
   fatal_error(message.c_str());
 }
 
+// A function that fatal_error calls after the message and before the
+// farewell, so that a program can clean up what a failed run leaves behind
+// and say so in lines of its own on standard error. It must not fail; null
+// (the default) calls nothing. It runs at most once.
+using fatal_epilogue = void (*)();
+void set_fatal_epilogue(fatal_epilogue epilogue);
+
 }  // namespace peakrisk
