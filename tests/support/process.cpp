@@ -1,8 +1,11 @@
 #include "support/process.hpp"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +68,45 @@ std::string quote(const std::string& s) {
 }
 
 }  // namespace
+
+int run_shell(const scratch_dir& dir, const std::string& command) {
+  const std::string line =
+      "cd " + quote(dir.path()) + " && PEAKRISK=" + quote(PEAKRISK_EXE) +
+      " && export PEAKRISK && { " + command + "; } > .stdout 2> .stderr";
+  const int raw = std::system(line.c_str());
+  return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+int start_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(dir.path().c_str()) != 0) _exit(127);
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  std::vector<char*> argv = {const_cast<char*>(PEAKRISK_EXE)};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(PEAKRISK_EXE, argv.data());
+  _exit(127);
+}
+
+int wait_for_exit(int pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+std::vector<std::string> dir_entries(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 run_result run_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args,
                         const std::string& input) {

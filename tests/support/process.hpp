@@ -37,6 +37,21 @@ class scratch_dir {
 run_result run_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args,
                         const std::string& input = "");
 
+// Runs a shell command line in the directory (the executable is $PEAKRISK),
+// standard output and error into .stdout and .stderr there; returns the
+// shell's exit status.
+int run_shell(const scratch_dir& dir, const std::string& command);
+
+// Starts peakrisk in the directory without waiting, standard input from
+// /dev/null, standard output and error into .stdout and .stderr; the pid.
+int start_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args);
+
+// Waits for a process that start_peakrisk started; its raw wait status.
+int wait_for_exit(int pid);
+
+// The names in the directory, hidden ones included, sorted.
+std::vector<std::string> dir_entries(const std::string& path);
+
 std::string read_file(const std::string& path);
 
 // What fatal_error writes to standard error for the message.

@@ -1,0 +1,300 @@
+// A run changes all of its output files or none: the files of the previous
+// good run survive every failure, stop and signal byte for byte, no temporary
+// file is left behind, and what is not a failure (a closed console, a link,
+// an item too many) does not stop the run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fixture.hpp"
+#include "support/process.hpp"
+
+namespace {
+
+using namespace peakrisk_test;
+using ::testing::HasSubstr;
+
+const std::vector<std::string> outputs = {"dose.txt", "pct.txt", "report.txt"};
+
+struct snapshot {
+  std::vector<std::string> files;
+  explicit snapshot(const scratch_dir& dir) {
+    for (const auto& name : outputs) files.push_back(dir.read(name));
+  }
+  bool operator==(const snapshot&) const = default;
+};
+
+// The directory holds nothing but the input, the outputs and the harness's
+// own files: no temporary file is left.
+void expect_no_leftovers(const scratch_dir& dir, const std::string& what) {
+  for (const auto& name : dir_entries(dir.path()))
+    EXPECT_THAT(name, ::testing::Not(HasSubstr(".peakrisk-"))) << what;
+}
+
+// A directory with the fixture's input and the files of a good run in it.
+struct previous_run {
+  scratch_dir dir;
+  snapshot before{dir};
+  explicit previous_run(const std::vector<std::string>& items = fixture_items()) {
+    dir.write("in.txt", input_text(fixture_items()));
+    const run_result r = run_peakrisk(dir, {"--seed", "11", "in.txt", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    before = snapshot(dir);
+    dir.write("in.txt", input_text(items));
+  }
+};
+
+TEST(AllOrNothing, AFailedRunChangesNoOutputFile) {
+  struct failure {
+    const char* what;
+    std::vector<std::pair<int, std::string>> edits;
+    const char* message;
+  } cases[] = {
+      {"correlation out of range", {{11, "1.1"}}, "input item 11 (rho) must lie"},
+      {"zero peak", {{14, "0"}}, "input item 14 (peak 1) must be positive"},
+      {"overflowing peak", {{40, "1e400"}}, "input item 40 (peak 27) is missing or not"},
+      {"unreachable interval", {{12, "5000"}, {13, "6000"}}, "cannot be reached"},
+  };
+  for (const auto& c : cases) {
+    auto items = fixture_items();
+    for (const auto& [item, text] : c.edits) items[item - 1] = text;
+    previous_run prev(items);
+    const run_result r = run_peakrisk(prev.dir, {"--seed", "12", "in.txt", "1"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.what;
+    EXPECT_THAT(r.err, HasSubstr("\nno output file was changed\n")) << c.what;
+    EXPECT_TRUE(snapshot(prev.dir) == prev.before) << c.what;
+    expect_no_leftovers(prev.dir, c.what);
+  }
+}
+
+TEST(AllOrNothing, ASuccessfulRunReplacesEveryFileKeepingItsPermissions) {
+  previous_run prev;
+  chmod(prev.dir.file("pct.txt").c_str(), 0640);
+  const run_result r = run_peakrisk(prev.dir, {"--seed", "12", "in.txt", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const snapshot after(prev.dir);
+  for (std::size_t k = 0; k < outputs.size(); ++k)
+    EXPECT_NE(after.files[k], prev.before.files[k]) << outputs[k];
+  struct stat st;
+  ASSERT_EQ(stat(prev.dir.file("pct.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  expect_no_leftovers(prev.dir, "success");
+}
+
+// A run long enough to be stopped while it simulates.
+std::vector<std::string> long_items() {
+  auto items = fixture_items();
+  items[4] = "2000";
+  items[5] = "200000";
+  return items;
+}
+
+bool has_temporaries(const scratch_dir& dir) {
+  for (const auto& name : dir_entries(dir.path()))
+    if (name.find(".peakrisk-") != std::string::npos) return true;
+  return false;
+}
+
+TEST(AllOrNothing, SignalsStopTheRunWithTheirStatusAndChangeNothing) {
+  const struct {
+    int sig;
+    const char* message;
+  } cases[] = {
+      {SIGINT, "\npeakrisk: stopped by SIGINT (interrupt); no output file was changed\n"},
+      {SIGTERM, "\npeakrisk: stopped by SIGTERM; no output file was changed\n"},
+      {SIGHUP,
+       "\npeakrisk: stopped by SIGHUP (the terminal went away); no output file was "
+       "changed\n"},
+  };
+  for (const auto& c : cases) {
+    previous_run prev(long_items());
+    const int pid =
+        start_peakrisk(prev.dir, {"--seed", "3", "--threads", "2", "in.txt", "1"});
+    // Stopped once its temporary files exist, that is, within the simulation.
+    for (int i = 0; i < 2000 && !has_temporaries(prev.dir); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(has_temporaries(prev.dir)) << c.message;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, c.sig);
+    const int status = wait_for_exit(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.message;
+    EXPECT_EQ(WTERMSIG(status), c.sig);  // the shell's 128 + signal: 130, 143, 129
+    EXPECT_THAT(prev.dir.read(".stderr"), HasSubstr(c.message));
+    EXPECT_TRUE(snapshot(prev.dir) == prev.before) << c.message;
+    expect_no_leftovers(prev.dir, c.message);
+  }
+}
+
+TEST(AllOrNothing, TheShellSeesTheConventionalStatus) {
+  previous_run prev(long_items());
+  EXPECT_EQ(
+      run_shell(prev.dir, "timeout --preserve-status -s INT 1 \"$PEAKRISK\" in.txt 1"),
+      130);
+  EXPECT_EQ(
+      run_shell(prev.dir, "timeout --preserve-status -s TERM 1 \"$PEAKRISK\" in.txt 1"),
+      143);
+  EXPECT_TRUE(snapshot(prev.dir) == prev.before);
+  expect_no_leftovers(prev.dir, "timeout");
+}
+
+TEST(AllOrNothing, AFullFilesystemChangesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
+  scratch_dir dir;
+  const std::string mnt = dir.file("small");
+  mkdir(mnt.c_str(), 0755);
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=96k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  // The old files are small; the new percentile file (about 100 kB) does not
+  // fit beside them.
+  for (const auto& name : outputs) dir.write("small/" + name, "old " + name + "\n");
+  auto items = fixture_items();
+  for (int k = 0; k < 3; ++k) items[1 + k] = "small/" + outputs[k];
+  dir.write("in.txt", input_text(items));
+  const run_result r = run_peakrisk(dir, {"--seed", "5", "in.txt", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("could not write the "));
+  EXPECT_THAT(r.err, HasSubstr("No space left on device\nno output file was changed\n"));
+  for (const auto& name : outputs)
+    EXPECT_EQ(dir.read("small/" + name), "old " + name + "\n");
+  EXPECT_EQ(dir_entries(mnt), outputs);
+  umount(mnt.c_str());
+}
+
+TEST(AllOrNothing, ConcurrentRunsOnTheSameNamesLeaveWholeFilesOfOneRun) {
+  // What each run writes alone.
+  auto alone = [](const std::string& seed) {
+    scratch_dir dir;
+    dir.write("in.txt", input_text(fixture_items()));
+    EXPECT_EQ(run_peakrisk(dir, {"--seed", seed, "in.txt", "1"}).status, 0);
+    return snapshot(dir);
+  };
+  const snapshot a = alone("21"), b = alone("22");
+  for (int trial = 0; trial < 4; ++trial) {
+    scratch_dir dir;
+    dir.write("in.txt", input_text(fixture_items()));
+    EXPECT_EQ(run_shell(dir,
+                        "\"$PEAKRISK\" --seed 21 in.txt 1 >/dev/null & "
+                        "\"$PEAKRISK\" --seed 22 in.txt 1 >/dev/null; wait"),
+              0);
+    const snapshot after(dir);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+      // The report's times may differ; its table may not.
+      auto table = [](const std::string& t) { return t.substr(t.find(" Random")); };
+      const std::string got = k == 2 ? table(after.files[k]) : after.files[k];
+      const std::string from_a = k == 2 ? table(a.files[k]) : a.files[k];
+      const std::string from_b = k == 2 ? table(b.files[k]) : b.files[k];
+      EXPECT_TRUE(got == from_a || got == from_b) << outputs[k] << " trial " << trial;
+    }
+    expect_no_leftovers(dir, "concurrent");
+  }
+}
+
+TEST(NotAFailure, AClosedConsoleDoesNotStopTheRun) {
+  scratch_dir reference, dir;
+  reference.write("in.txt", input_text(fixture_items()));
+  dir.write("in.txt", input_text(fixture_items()));
+  ASSERT_EQ(run_peakrisk(reference, {"--seed", "8", "in.txt", "1"}).status, 0);
+  // The shell gives the pipeline's first status through a file.
+  EXPECT_EQ(run_shell(dir,
+                      "{ \"$PEAKRISK\" --seed 8 in.txt 1; echo $? > status; } | head -c1 "
+                      ">/dev/null; sleep 0.2"),
+            0);
+  EXPECT_EQ(dir.read("status"), "0\n");
+  EXPECT_EQ(dir.read("dose.txt"), reference.read("dose.txt"));
+  EXPECT_EQ(dir.read("pct.txt"), reference.read("pct.txt"));
+}
+
+TEST(NotAFailure, ClosedStandardStreamsGetNoMessageIntoAFile) {
+  scratch_dir dir;
+  auto items = fixture_items();
+  items[10] = "7";  // rho out of range: a failure with a message
+  dir.write("in.txt", input_text(items));
+  EXPECT_EQ(run_shell(dir, "\"$PEAKRISK\" in.txt 1 <&- >&- 2>&-; echo $? > status"), 0);
+  EXPECT_EQ(dir.read("status"), "1\n");
+  for (const auto& name : outputs) EXPECT_FALSE(dir.exists(name)) << name;
+  dir.write("in.txt", input_text(fixture_items()));
+  EXPECT_EQ(
+      run_shell(dir, "\"$PEAKRISK\" --seed 4 in.txt 1 <&- >&- 2>&-; echo $? > status"),
+      0);
+  EXPECT_EQ(dir.read("status"), "0\n");
+  EXPECT_EQ(dir.read("dose.txt").substr(0, 24), "dose, risk, probability\n");
+}
+
+TEST(NotAFailure, LinksKeepTheirLinkAndDevicesAreWrittenDirectly) {
+  scratch_dir dir;
+  mkdir(dir.file("real").c_str(), 0755);
+  dir.write("real/dose-target.txt", "old\n");
+  ASSERT_EQ(symlink("real/dose-target.txt", dir.file("dose.txt").c_str()), 0);
+  ASSERT_EQ(symlink("real/not-yet.txt", dir.file("pct.txt").c_str()), 0);  // dangling
+  auto items = fixture_items();
+  items[3] = "/dev/null";
+  dir.write("in.txt", input_text(items));
+  const run_result r = run_peakrisk(dir, {"--seed", "6", "in.txt", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("dose.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat(dir.file("pct.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.read("real/dose-target.txt").substr(0, 24), "dose, risk, probability\n");
+  EXPECT_EQ(dir.read("real/not-yet.txt").size(), dir.read("pct.txt").size());
+  EXPECT_GT(dir.read("real/not-yet.txt").size(), 90000u);
+  expect_no_leftovers(dir, "links");
+}
+
+TEST(NotAFailure, ItemsAfterTheLastAreNotedAndIgnored) {
+  scratch_dir dir, plain;
+  dir.write("in.txt", input_text(fixture_items()) + "\nsampled by J. Doe, 1987\n");
+  plain.write("in.txt", input_text(fixture_items()));
+  const run_result r = run_peakrisk(dir, {"--seed", "9", "in.txt", "1"});
+  const run_result p = run_peakrisk(plain, {"--seed", "9", "in.txt", "1"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "the input file holds 5 more items after item 49; they are ignored\n");
+  EXPECT_EQ(r.out, p.out);
+  EXPECT_EQ(dir.read("pct.txt"), plain.read("pct.txt"));
+}
+
+TEST(SameFile, LinksAndSpellingsThatReachOneFileAreRefused) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, std::string>> edits;
+    const char* message;
+  } cases[] = {
+      {"a link to the input",
+       {{2, "link-to-input"}},
+       "output file link-to-input (input item 2) is the input file"},
+      {"two dangling links to one path",
+       {{2, "dangling-a"}, {3, "dangling-b"}},
+       "input items 2 and 3 name the same output file dangling-b"},
+      {"a link and the file it reaches",
+       {{3, "link-to-report"}, {4, "report.txt"}},
+       "input items 3 and 4 name the same output file report.txt"},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    symlink("in.txt", dir.file("link-to-input").c_str());
+    symlink("same.txt", dir.file("dangling-a").c_str());
+    symlink("same.txt", dir.file("dangling-b").c_str());
+    symlink("report.txt", dir.file("link-to-report").c_str());
+    dir.write("report.txt", "old report\n");
+    auto items = fixture_items();
+    for (const auto& [item, text] : c.edits) items[item - 1] = text;
+    dir.write("in.txt", input_text(items));
+    const run_result r = run_peakrisk(dir, {"in.txt", "1"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, unchanged_text(c.message)) << c.what;
+    EXPECT_EQ(dir.read("report.txt"), "old report\n") << c.what;
+  }
+}
+
+}  // namespace
