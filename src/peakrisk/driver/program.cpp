@@ -8,9 +8,11 @@
 #include "peakrisk/driver/nominal.hpp"
 #include "peakrisk/driver/output.hpp"
 #include "peakrisk/driver/report.hpp"
+#include "peakrisk/driver/reproduce.hpp"
 #include "peakrisk/driver/run_state.hpp"
 #include "peakrisk/driver/setup.hpp"
 #include "peakrisk/driver/simulation.hpp"
+#include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
@@ -18,12 +20,33 @@ namespace peakrisk {
 int run_program(int argc, char** argv) {
   install_output_guards();
   const command_line args = parse_command_line(argc, argv);
+  report_record archived;
+  std::string refusal;
+  if (args.seed_report != nullptr &&
+      !read_report_record(args.seed_report, &archived, &refusal))
+    fatal_error(refusal);
   set_up_run(args, &run_state);
   const run_setup& setup = run_state.setup;
 
   // seed_from_clock, with the clock reading kept for the run's record.
-  run_state.seed_given = args.seed_time.has_value();
+  run_state.seed_given = args.seed_time.has_value() || args.seed_report != nullptr;
   run_state.seed_time = args.seed_time ? *args.seed_time : std::time(nullptr);
+  if (args.seed_report != nullptr) {
+    seed_match found;
+    if (!find_seed_time(setup, archived, &found))
+      fatal_error("no clock value within an hour before the starting time of " +
+                  std::string(args.seed_report) + " (" + archived.start_text +
+                  "), under any time zone, gives its random number seed " +
+                  std::to_string(archived.seed) +
+                  " with this input: the report comes from another input or another "
+                  "version");
+    std::printf(
+        "\n Seed from report %s: clock value %lld (its starting time %s read as "
+        "%s)\n",
+        args.seed_report, static_cast<long long>(found.seed_time),
+        archived.start_text.c_str(), offset_text(found.offset_minutes).c_str());
+    run_state.seed_time = found.seed_time;
+  }
   std::int32_t generator = seed_from_time(run_state.seed_time);
   run_nominal_pass(run_state, &generator);
 
