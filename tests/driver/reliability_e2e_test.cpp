@@ -298,3 +298,44 @@ TEST(SameFile, LinksAndSpellingsThatReachOneFileAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FailFast, WhatCannotFitOrComputeEndsTheRunBeforeTheLongWork) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, std::string>> edits;
+    std::vector<std::string> options;
+    std::vector<const char*> messages;
+  } cases[] = {
+      {"a percentile matrix beyond any memory",
+       {{5, "2147483647"}},
+       {},
+       {"the run needs about 114689 MiB of memory for 2147483647 realizations of 11 "
+        "simulations, more than the "}},
+      {"more threads than memory allows, then an unreachable interval",
+       {{6, "100000000"}, {12, "5000"}, {13, "6000"}},
+       {"--threads", "1024"},
+       {"--threads 1024 would need about 382996 MiB of memory, more than the ",
+        " of this machine: running with ", "cannot be reached"}},
+      {"standard errors too large to compute with",
+       {{8, "1e308"}, {10, "1e308"}},
+       {"--threads", "3"},
+       {"drew the slope ",
+        ": the standard errors (input items 8 and 10) are too large to compute with\n"}},
+  };
+  for (const auto& c : cases) {
+    previous_run prev;
+    auto items = fixture_items();
+    for (const auto& [item, text] : c.edits) items[item - 1] = text;
+    prev.dir.write("in.txt", input_text(items));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"in.txt", "1"});
+    const run_result r = run_peakrisk(prev.dir, args);
+    EXPECT_EQ(r.status, 1) << c.what;
+    for (const char* m : c.messages) EXPECT_THAT(r.err, HasSubstr(m)) << c.what;
+    EXPECT_TRUE(snapshot(prev.dir) == prev.before) << c.what;
+  }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "peakrisk/driver/output.hpp"
 #include "peakrisk/driver/report.hpp"
 #include "peakrisk/driver/reproduce.hpp"
+#include "peakrisk/driver/resources.hpp"
 #include "peakrisk/driver/run_state.hpp"
 #include "peakrisk/driver/setup.hpp"
 #include "peakrisk/driver/simulation.hpp"
@@ -16,6 +17,32 @@
 #include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
+
+namespace {
+
+// The clock reading that seeds the run: --seed's T, the reading that seeded
+// the run of an archived report, or the clock now (as seed_from_clock reads
+// it, just before the nominal pass).
+std::time_t seed_time_of_run(const command_line& args, const run_setup& setup,
+                             const report_record& archived) {
+  if (args.seed_time) return *args.seed_time;
+  if (args.seed_report == nullptr) return std::time(nullptr);
+  seed_match found;
+  if (!find_seed_time(setup, archived, &found))
+    fatal_error("no clock value within an hour before the starting time of " +
+                std::string(args.seed_report) + " (" + archived.start_text +
+                "), under any time zone, gives its random number seed " +
+                std::to_string(archived.seed) +
+                " with this input: the report comes from another input or another "
+                "version");
+  std::printf(
+      "\n Seed from report %s: clock value %lld (its starting time %s read as %s)\n",
+      args.seed_report, static_cast<long long>(found.seed_time),
+      archived.start_text.c_str(), offset_text(found.offset_minutes).c_str());
+  return found.seed_time;
+}
+
+}  // namespace
 
 int run_program(int argc, char** argv) {
   install_output_guards();
@@ -28,32 +55,17 @@ int run_program(int argc, char** argv) {
   set_up_run(args, &run_state);
   const run_setup& setup = run_state.setup;
 
-  // seed_from_clock, with the clock reading kept for the run's record.
+  loop_options options;
+  options.full_sort = args.full_sort;
+  options.workers = fit_workers(setup.n_outer, setup.n_inner,
+                                worker_threads(args.threads), args.threads, 0);
+
   run_state.seed_given = args.seed_time.has_value() || args.seed_report != nullptr;
-  run_state.seed_time = args.seed_time ? *args.seed_time : std::time(nullptr);
-  if (args.seed_report != nullptr) {
-    seed_match found;
-    if (!find_seed_time(setup, archived, &found))
-      fatal_error("no clock value within an hour before the starting time of " +
-                  std::string(args.seed_report) + " (" + archived.start_text +
-                  "), under any time zone, gives its random number seed " +
-                  std::to_string(archived.seed) +
-                  " with this input: the report comes from another input or another "
-                  "version");
-    std::printf(
-        "\n Seed from report %s: clock value %lld (its starting time %s read as "
-        "%s)\n",
-        args.seed_report, static_cast<long long>(found.seed_time),
-        archived.start_text.c_str(), offset_text(found.offset_minutes).c_str());
-    run_state.seed_time = found.seed_time;
-  }
+  run_state.seed_time = seed_time_of_run(args, setup, archived);
   std::int32_t generator = seed_from_time(run_state.seed_time);
   run_nominal_pass(run_state, &generator);
 
   const owned_dmatrix pct(1, n_statistics, 1, setup.n_outer);
-  loop_options options;
-  options.full_sort = args.full_sort;
-  options.workers = worker_threads(args.threads);
   run_nested_loop(&run_state, pct.get(), &generator, options);
 
   show_message("Printing Report");

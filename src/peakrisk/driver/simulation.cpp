@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "peakrisk/driver/sampling.hpp"
 #include "peakrisk/model/dose_response.hpp"
 #include "peakrisk/model/peaks.hpp"
+#include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/rounding.hpp"
 #include "peakrisk/numeric/select.hpp"
@@ -19,6 +22,17 @@
 #include "peakrisk/random/normal_cdf.hpp"
 
 namespace peakrisk {
+
+std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner,
+                         std::int32_t workers) {
+  const std::uint64_t outer = static_cast<std::uint64_t>(n_outer) + 1;
+  const std::uint64_t inner = static_cast<std::uint64_t>(n_inner) + 1;
+  const std::uint64_t in_flight =
+      workers > 0
+          ? std::min<std::uint64_t>(2 * static_cast<std::uint64_t>(workers), outer)
+          : 1;
+  return sizeof(double) * ((n_statistics + 1) * outer + in_flight * inner);
+}
 
 std::int32_t grid_rank(std::int32_t n, double q) {
   return std::clamp(peakrisk::lround(n * q), std::int32_t{1}, n);
@@ -65,6 +79,14 @@ void draw_realization(const run_setup& setup, dvec resample, std::int32_t j,
   const double scale = tail_scale(n_peaks, n_tail, resample);
   draw_dose_response(setup.slope, setup.slope_se, setup.intercept, setup.intercept_se,
                      setup.rho, slope, intercept, generator);
+  // A finite line keeps every risk a number: an accepted concentration is
+  // positive and finite, so its logarithm is finite, the probit finite or
+  // infinite but never NaN, and the normal distribution of either a number.
+  if (!std::isfinite(*slope) || !std::isfinite(*intercept))
+    fatal_error(
+        "realization " + std::to_string(j) + " drew the slope " + std::to_string(*slope) +
+        " and the intercept " + std::to_string(*intercept) +
+        ": the standard errors (input items 8 and 10) are too large to compute with");
   if (log != nullptr) {
     double sum = 0.0;
     for (std::int32_t i = 1; i <= n_peaks; ++i) sum += resample[i];
@@ -172,7 +194,14 @@ void run_parallel(const run_setup& setup, dvec resample, const finish_plan& plan
     }
   };
   std::vector<std::thread> workers;
-  for (std::int32_t t = 0; t < n_workers; ++t) workers.emplace_back(worker);
+  for (std::int32_t t = 0; t < n_workers; ++t) {
+    try {
+      workers.emplace_back(worker);
+    } catch (const std::system_error& e) {
+      fatal_error("could not start worker thread " + std::to_string(t + 1) + " of " +
+                  std::to_string(n_workers) + ": " + e.what());
+    }
+  }
 
   for (std::int32_t j = 1; j <= n_outer; ++j) {
     slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
