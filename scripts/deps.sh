@@ -1,5 +1,11 @@
 #!/bin/sh
-# Installs what the build and the tests need, where it is missing.
+# Installs what the build and the tests need, where it is missing, from the
+# distribution's packages:
+#   cmake, g++                  the build
+#   libgtest-dev, libgmock-dev  the test suite
+#   libbenchmark-dev            the micro-benchmarks
+#   with "fuzz": clang and its runtime libraries, for libFuzzer and the
+#   sanitizers of the fuzz target
 set -e
 missing=""
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
@@ -7,6 +13,11 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
 [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
+if [ "${1:-}" = fuzz ]; then
+  command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+    missing="$missing libclang-rt-14-dev"
+fi
 if [ -n "$missing" ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
