@@ -63,6 +63,9 @@ TEST(AllOrNothing, AFailedRunChangesNoOutputFile) {
       {"zero peak", {{14, "0"}}, "input item 14 (peak 1) must be positive"},
       {"overflowing peak", {{40, "1e400"}}, "input item 40 (peak 27) is missing or not"},
       {"unreachable interval", {{12, "5000"}, {13, "6000"}}, "cannot be reached"},
+      {"a full device",
+       {{3, "/dev/full"}},
+       "could not write the percentile file /dev/full"},
   };
   for (const auto& c : cases) {
     auto items = fixture_items();
@@ -71,7 +74,7 @@ TEST(AllOrNothing, AFailedRunChangesNoOutputFile) {
     const run_result r = run_peakrisk(prev.dir, {"--seed", "12", "in.txt", "1"});
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_THAT(r.err, HasSubstr(c.message)) << c.what;
-    EXPECT_THAT(r.err, HasSubstr("\nno output file was changed\n")) << c.what;
+    EXPECT_THAT(r.err, HasSubstr("\nno output file was changed")) << c.what;
     EXPECT_TRUE(snapshot(prev.dir) == prev.before) << c.what;
     expect_no_leftovers(prev.dir, c.what);
   }

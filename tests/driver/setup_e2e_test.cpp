@@ -232,6 +232,11 @@ TEST(SetupRun, BadInputIsRefusedWithAMessageThatNamesTheItem) {
        "input item 3 (percentile file name) holds a control byte, which no output file "
        "name "
        "may hold: \"pct\\x07.txt\""},
+      {"NUL in an output name",
+       {{2, std::string("dose\0.txt", 9)}},
+       49,
+       "input item 2 (dose-risk file name) holds a control byte, which no output file "
+       "name may hold: \"dose\\x00.txt\""},
       {"zero peak", {{14, "0"}}, 49, "input item 14 (peak 1) must be positive"},
       {"negative peak", {{49, "-3.2"}}, 49, "input item 49 (peak 36) must be positive"},
       {"output names the input",
