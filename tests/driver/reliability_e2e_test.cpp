@@ -342,3 +342,29 @@ TEST(FailFast, WhatCannotFitOrComputeEndsTheRunBeforeTheLongWork) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FailFast, ARunOfVeryManyDrawsSaysSoAndCanBeStopped) {
+  auto items = fixture_items();
+  items[11] = "10.5";
+  items[12] = "10.5000001";  // a hundred-millionth of the record's range
+  previous_run prev(items);
+  const int pid = start_peakrisk(prev.dir, {"in.txt", "1"});
+  std::string err;
+  for (int i = 0; i < 2000 && err.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    err = prev.dir.read(".stderr");
+  }
+  kill(pid, SIGTERM);
+  wait_for_exit(pid);
+  EXPECT_THAT(err,
+              ::testing::MatchesRegex(
+                  "the allowed concentrations 10.5 to 10.5000001 accept a fraction "
+                  "[0-9.e-]+ of the draws from the peak record: the run will take "
+                  "about [0-9.e+]+ draws and may run long \\(it can be stopped at any "
+                  "time; no output file changes until it ends\\)\n"));
+  EXPECT_TRUE(snapshot(prev.dir) == prev.before);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "peakrisk/driver/reproduce.hpp"
 #include "peakrisk/driver/resources.hpp"
 #include "peakrisk/driver/run_state.hpp"
+#include "peakrisk/driver/sampling.hpp"
 #include "peakrisk/driver/setup.hpp"
 #include "peakrisk/driver/simulation.hpp"
 #include "peakrisk/numeric/fatal.hpp"
@@ -59,6 +60,9 @@ int run_program(int argc, char** argv) {
   options.full_sort = args.full_sort;
   options.workers = fit_workers(setup.n_outer, setup.n_inner,
                                 worker_threads(args.threads), args.threads, 0);
+
+  const std::string note = long_run_note(setup);
+  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
 
   run_state.seed_given = args.seed_time.has_value() || args.seed_report != nullptr;
   run_state.seed_time = seed_time_of_run(args, setup, archived);

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "peakrisk/driver/nominal.hpp"
+#include "peakrisk/model/acceptance.hpp"
+#include "peakrisk/model/peaks.hpp"
+#include "peakrisk/numeric/owned.hpp"
 #include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
@@ -88,11 +91,23 @@ bool find_seed_time(const run_setup& setup, const report_record& record,
   std::stable_sort(offsets.begin(), offsets.end(), [local](int a, int b) {
     return std::abs(a - local) < std::abs(b - local);
   });
+  // The nominal pass accepts a draw by its table value alone, so a candidate
+  // costs its draws and no quantile.
+  const dvec peaks = setup.peaks.get();
+  const value_range accepted =
+      accepted_values(n_peaks, n_tail, peaks, tail_scale(n_peaks, n_tail, peaks),
+                      setup.min_conc, setup.max_conc);
+  if (holds_no_value(accepted)) {
+    std::int32_t generator = 1;
+    draw_nominal(setup, &generator, dvec{});  // ends the run with the pass's own message
+  }
+  const owned_ivector values(1, n_nominal);
   for (int back = 0; back <= search_seconds; ++back) {
     for (const int z : offsets) {
       const std::time_t t = as_utc - std::time_t{z} * 60 - back;
       std::int32_t generator = seed_from_time(t);
-      draw_nominal(setup, &generator, dvec{});
+      draw_table_values(accepted.first, accepted.last, n_nominal, values.get(),
+                        &generator);
       if (generator == record.seed) {
         match->seed_time = t;
         match->offset_minutes = z;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "peakrisk/driver/nominal.hpp"
+#include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/numeric/fatal.hpp"
 
 namespace peakrisk {
@@ -31,6 +33,26 @@ void check_reachable(std::int32_t n, std::int32_t k, dvec x, double scale, doubl
                 number_text(hi) + " cannot be reached: " + source_text(realization) +
                 " gives concentrations from " + number_text(low) + " to " +
                 number_text(high));
+}
+
+std::string long_run_note(const run_setup& setup) {
+  const dvec peaks = setup.peaks.get();
+  const double scale = tail_scale(n_peaks, n_tail, peaks);
+  const double fraction = accepted_fraction(
+      accepted_values(n_peaks, n_tail, peaks, scale, setup.min_conc, setup.max_conc));
+  if (!(fraction > 0.0)) return {};  // unreachable: the nominal pass says so
+  const double draws =
+      (n_nominal + static_cast<double>(setup.n_outer) * setup.n_inner) / fraction;
+  if (!(draws > long_run_draws)) return {};
+  char text[320];
+  std::snprintf(
+      text, sizeof text,
+      "the allowed concentrations %s to %s accept a fraction %.3g of the draws "
+      "from the peak record: the run will take about %.3g draws and may run "
+      "long (it can be stopped at any time; no output file changes until it ends)",
+      number_text(setup.min_conc).c_str(), number_text(setup.max_conc).c_str(), fraction,
+      draws);
+  return text;
 }
 
 void report_unreachable(double lo, double hi, std::int32_t realization) {

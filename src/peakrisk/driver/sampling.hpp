@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "peakrisk/driver/run_state.hpp"
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/numeric/arrays.hpp"
 #include "peakrisk/random/uniform.hpp"
@@ -33,6 +35,13 @@ void check_reachable(std::int32_t n, std::int32_t k, dvec x, double scale, doubl
                      double hi, std::int32_t realization);
 
 [[noreturn]] void report_unreachable(double lo, double hi, std::int32_t realization);
+
+// Draws beyond which a run is long enough to say so before it starts.
+inline constexpr double long_run_draws = 1e10;
+
+// The note for a run whose expected number of draws, at the acceptance of
+// the record itself, exceeds long_run_draws; empty otherwise.
+std::string long_run_note(const run_setup& setup);
 
 inline double draw_accepted(std::int32_t n, std::int32_t k, dvec x, double scale,
                             double lo, double hi, std::int32_t realization,
