@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/fixture.hpp"
 #include "support/process.hpp"
@@ -69,22 +70,25 @@ TEST(SeedFromReport, AReportOfAnotherInputOrNoReportIsRefused) {
   EXPECT_THAT(r.err, HasSubstr("\nno output file was changed\n"));
   EXPECT_EQ(dir.read("report.txt"), archived);
 
-  const run_result missing =
-      run_peakrisk(dir, {"--seed-from-report", "absent", "in.txt", "1"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err,
-            fatal_text("--seed-from-report: cannot read absent: No such file or "
-                       "directory"));
-  const run_result not_a_report =
-      run_peakrisk(dir, {"--seed-from-report", "in.txt", "in.txt", "1"});
-  EXPECT_EQ(
-      not_a_report.err,
-      fatal_text("--seed-from-report: in.txt holds no starting time and random number "
-                 "seed of a peakrisk report"));
-  const run_result both = run_peakrisk(
-      dir, {"--seed", "1", "--seed-from-report", "report.txt", "in.txt", "1"});
-  EXPECT_EQ(both.err,
-            fatal_text("--seed and --seed-from-report cannot be given together"));
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refusals[] = {
+      {{"--seed-from-report", "absent"},
+       "--seed-from-report: cannot read absent: No such file or directory"},
+      {{"--seed-from-report", "in.txt"},
+       "--seed-from-report: in.txt holds no starting time and random number seed of a "
+       "peakrisk report"},
+      {{"--seed", "1", "--seed-from-report", "report.txt"},
+       "--seed and --seed-from-report cannot be given together"},
+  };
+  for (const auto& c : refusals) {
+    auto args = c.args;
+    args.insert(args.end(), {"in.txt", "1"});
+    const run_result refused = run_peakrisk(dir, args);
+    EXPECT_EQ(refused.status, 1) << c.message;
+    EXPECT_EQ(refused.err, fatal_text(c.message));
+  }
 }
 
 }  // namespace
