@@ -368,3 +368,28 @@ TEST(FailFast, ARunOfVeryManyDrawsSaysSoAndCanBeStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NotAFailure, AWritableFileInADirectoryThatIsNotIsStillReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  if (run_shell(scratch_dir(), "command -v setpriv") != 0) GTEST_SKIP() << "no setpriv";
+  // Written by an unprivileged user into a directory it cannot write: the new
+  // contents wait in the temporary directory and are copied in at the end.
+  scratch_dir dir;
+  chmod(dir.path().c_str(), 0755);
+  mkdir(dir.file("locked").c_str(), 0755);
+  auto items = fixture_items();
+  items[1] = "locked/dose.txt";
+  dir.write("in.txt", input_text(items));
+  dir.write("locked/dose.txt", "old\n");
+  chmod(dir.file("locked/dose.txt").c_str(), 0666);
+  chmod(dir.path().c_str(), 0777);
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  EXPECT_EQ(run_shell(dir, as_nobody + "\"$PEAKRISK\" --seed 4 in.txt 1"), 0)
+      << dir.read(".stderr");
+  EXPECT_EQ(dir.read("locked/dose.txt").substr(0, 24), "dose, risk, probability\n");
+  EXPECT_EQ(dir_entries(dir.file("locked")), std::vector<std::string>{"dose.txt"});
+}
+
+}  // namespace
