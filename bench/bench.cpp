@@ -26,6 +26,30 @@ void BM_uniform01(benchmark::State& state) {
 }
 BENCHMARK(BM_uniform01);
 
+// Per table value handed out: every value accepted, as in a wide interval.
+void BM_draw_table_values(benchmark::State& state) {
+  std::int32_t seed = seed_from_time(1000000);
+  const owned_ivector values(1, 10000);
+  for (auto _ : state) {
+    draw_table_values(1, largest_table_value, 10000, values.get(), &seed);
+    benchmark::DoNotOptimize(values[10000]);
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_draw_table_values);
+
+// The exact acceptance range of one realization: a bound in the anchor
+// segment, one in the body, one in the tail.
+void BM_accepted_values(benchmark::State& state) {
+  const owned_dvector record = bench_record();
+  const dvec x = record.get();
+  const double scale = tail_scale(36, 3, x);
+  const double lo = state.range(0) == 0 ? 1.0 : 20.0,
+               hi = state.range(0) == 0 ? 1e9 : 150.0;
+  for (auto _ : state) benchmark::DoNotOptimize(accepted_values(36, 3, x, scale, lo, hi));
+}
+BENCHMARK(BM_accepted_values)->Arg(0)->Arg(1);
+
 void BM_peak_quantile(benchmark::State& state) {
   const owned_dvector record = bench_record();
   const dvec x = record.get();

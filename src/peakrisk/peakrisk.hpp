@@ -25,7 +25,9 @@
 
 // Stochastic model of the run: the peak distribution with its exponential
 // tail and the bootstraps of the record (resample_peaks_offset and
-// empirical_deviate are library only), the correlated dose-response draw.
+// empirical_deviate are library only), the table values it accepts, the
+// correlated dose-response draw.
+#include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/model/dose_response.hpp"
 #include "peakrisk/model/peaks.hpp"
 

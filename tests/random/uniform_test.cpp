@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <limits>
@@ -180,6 +181,81 @@ TEST_F(Uniform, SeedFromClockIsSeedFromTimeOfTheClock) {
     return;
   }
   FAIL() << "the clock never stood still for two calls";
+}
+
+// The table values a run of draws hands out, as uniform01 draws them: the
+// deviate of each value below the cap gives the value back.
+std::vector<std::int32_t> values_by_single_draws(std::int32_t lo, std::int32_t hi,
+                                                 int count, std::int32_t* state) {
+  std::vector<std::int32_t> found;
+  while (static_cast<int>(found.size()) < count) {
+    const double u = uniform01(state);
+    const auto v = static_cast<std::int32_t>(std::lround(u * 2147483647.0));
+    if (v >= lo && v <= hi) found.push_back(v);
+  }
+  return found;
+}
+
+// Drawing values in a run or one by one gives the same values and leaves the
+// word, the table and the last output the same: the draws after it agree.
+TEST_F(Uniform, RunOfTableValuesIsTheSingleDrawsFiltered) {
+  struct Case {
+    const char* what;
+    std::int32_t start;  // the word before the run; a fresh table first
+    bool fresh;
+    std::int32_t lo, hi;
+    int count;
+  };
+  const Case cases[] = {
+      {"every value", 12345, false, 1, 2147483389, 5000},
+      {"a narrow range", 777, false, 1000000000, 1010000000, 40},
+      {"one value", 3, false, 0, 0, 1},  // the 300th value drawn from 3
+      {"a run of one", 99, false, 1, 2147483389, 1},
+      {"fresh generator", -1, true, 1, 2147483389, 100},
+      {"negative word re-initialises", -4242, false, 1, 1500000000, 100},
+      {"modulus as the word", 2147483647, false, 1, 2147483389, 100},
+  };
+  for (Case c : cases) {
+    auto start = [&c](std::int32_t* s) {
+      peakrisk::testing::reset_model_state();
+      *s = -9;
+      if (!c.fresh) draws(s, 37);
+      *s = c.start;
+    };
+    if (c.lo == 0) {
+      std::int32_t s;
+      start(&s);
+      c.lo = c.hi = values_by_single_draws(1, 2147483389, 300, &s).back();
+    }
+    std::vector<double> after[2];
+    std::int32_t state[2];
+    std::vector<std::int32_t> got[2];
+    for (int way = 0; way < 2; ++way) {
+      std::int32_t s;
+      start(&s);
+      if (way == 0) {
+        got[way] = values_by_single_draws(c.lo, c.hi, c.count, &s);
+      } else {
+        std::vector<std::int32_t> dest(static_cast<std::size_t>(c.count) + 2, -7);
+        draw_table_values(c.lo, c.hi, c.count, ivec{dest.data(), 0}, &s);
+        EXPECT_EQ(dest.front(), -7) << c.what;
+        EXPECT_EQ(dest.back(), -7) << c.what;
+        got[way].assign(dest.begin() + 1, dest.end() - 1);
+      }
+      state[way] = s;
+      after[way] = draws(&s, 200);
+    }
+    EXPECT_EQ(got[1], got[0]) << c.what;
+    EXPECT_EQ(state[1], state[0]) << c.what;
+    EXPECT_EQ(after[1], after[0]) << c.what;
+  }
+}
+
+TEST_F(Uniform, DeviateOfATableValueIsTheDrawThatHandsItOut) {
+  EXPECT_EQ(uniform01_of(1), smallest_draw);
+  EXPECT_EQ(uniform01_of(2147483389), 0.9999998798593878);
+  EXPECT_EQ(uniform01_of(2147483390), largest_draw);
+  EXPECT_EQ(uniform01_of(largest_table_value), largest_draw);
 }
 
 }  // namespace

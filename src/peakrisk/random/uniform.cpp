@@ -8,30 +8,34 @@ namespace peakrisk {
 
 namespace {
 
-constexpr std::int32_t multiplier = 16807;
+constexpr std::uint32_t multiplier = 16807;
 constexpr std::int32_t modulus = 2147483647;
 constexpr std::int32_t table_size = 32;
 constexpr std::int32_t warm_up_steps = 8;
-constexpr std::int32_t slot_divisor = 67108864;      // 1 + (modulus - 1) / table_size
-constexpr double output_scale = uniform01_smallest;  // 1 / modulus
-constexpr double output_cap = uniform01_largest;
+// 1 + (modulus - 1) / table_size is 2^26 exactly, so the slot of a value
+// (always non-negative) is its top five bits.
+constexpr int slot_shift = 26;
 
 std::int32_t shuffle_table[table_size];
 std::int32_t last_output = 0;  // 0: no table built yet
 
-// s <- multiplier * s mod modulus, exactly. The 64-bit product is reduced
-// with 2^31 = 1 (mod 2^31 - 1): its low 31 bits plus its high bits are below
-// 2 * modulus, so one conditional subtraction finishes. This gives the values
-// of the classic overflow-free decomposition (quotient 127773, remainder 2836)
-// at the cost of one multiplication. For s in 1..modulus-1 the result stays
-// there; s = modulus gives 0.
-inline std::int32_t step(std::int32_t s) {
-  const std::uint64_t p =
-      static_cast<std::uint64_t>(multiplier) * static_cast<std::uint32_t>(s);
+// s <- a * s mod modulus, exactly, for a and s in 0..modulus. The 64-bit
+// product is reduced with 2^31 = 1 (mod 2^31 - 1): its low 31 bits plus its
+// high bits are below 2 * modulus, so one conditional subtraction finishes.
+// For the multiplier this gives the values of the classic overflow-free
+// decomposition (quotient 127773, remainder 2836) at the cost of one
+// multiplication. For s in 1..modulus-1 the result stays there; s = modulus
+// gives 0.
+constexpr std::int32_t step_by(std::uint32_t a, std::int32_t s) {
+  const std::uint64_t p = static_cast<std::uint64_t>(a) * static_cast<std::uint32_t>(s);
   std::uint32_t r =
       static_cast<std::uint32_t>(p & 0x7fffffffu) + static_cast<std::uint32_t>(p >> 31);
   if (r >= static_cast<std::uint32_t>(modulus)) r -= static_cast<std::uint32_t>(modulus);
   return static_cast<std::int32_t>(r);
+}
+
+constexpr std::int32_t step(std::int32_t s) {
+  return step_by(multiplier, s);
 }
 
 void initialise(std::int32_t* state) {
@@ -49,16 +53,102 @@ void initialise(std::int32_t* state) {
   last_output = shuffle_table[0];
 }
 
+// One draw: the table value it hands out.
+inline std::int32_t next_value(std::int32_t* state) {
+  if (*state <= 0 || last_output == 0) initialise(state);
+  *state = step(*state);
+  const std::int32_t slot = last_output >> slot_shift;
+  last_output = shuffle_table[slot];
+  shuffle_table[slot] = *state;
+  return last_output;
+}
+
+bool is_state(std::int32_t s) {
+  return s >= 1 && s < modulus;
+}
+
+// The run of draws of draw_table_values when nothing can re-initialise: the
+// word and every value in the table are states of the recurrence, which
+// steps them only to states. Two changes of form, no change of value, take
+// all but one load off the serial chain from one draw to the next:
+//  - the states are stepped ahead in four lanes by 16807^4 mod modulus, lane
+//    l holding the state of draw i + l, so that the recurrence's own chain of
+//    multiplications runs beside the table instead of before it;
+//  - each entry of a private copy of the table keeps, beside its value v, the
+//    address of the entry that v selects when it comes out (slot v >> 26),
+//    so that reaching the next draw's entry is one dependent load.
+struct entry {
+  entry* next;
+  std::uint32_t value;
+};
+
+constexpr std::uint32_t multiplier_4 =
+    static_cast<std::uint32_t>(step(step(step(step(1)))));  // 16807^4 mod modulus
+
+void draw_from_states(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec dest,
+                      std::int32_t* state) {
+  entry table[table_size];
+  for (std::int32_t i = 0; i < table_size; ++i) {
+    const auto v = static_cast<std::uint32_t>(shuffle_table[i]);
+    table[i] = {&table[v >> slot_shift], v};
+  }
+  entry* here = &table[static_cast<std::uint32_t>(last_output) >> slot_shift];
+  std::int32_t* const out = &dest[1];
+  const auto first = static_cast<std::uint32_t>(lo);
+  const auto span = static_cast<std::uint32_t>(hi - lo);
+  std::int32_t found = 0;
+  std::uint32_t value = 0;
+  std::uint32_t last_state = 0;
+  // One draw, which puts the lane's state into the slot it reads and then
+  // steps the lane four draws ahead; true once the count-th value is found,
+  // so that the run stops exactly there.
+  auto draw = [&](std::uint32_t& lane) {
+    value = here->value;
+    entry* const refill = here;
+    here = here->next;
+    refill->value = lane;
+    refill->next = &table[lane >> slot_shift];
+    out[found] = static_cast<std::int32_t>(value);
+    found += value - first <= span;
+    if (found == count) {
+      last_state = lane;
+      return true;
+    }
+    lane = static_cast<std::uint32_t>(
+        step_by(multiplier_4, static_cast<std::int32_t>(lane)));
+    return false;
+  };
+  std::int32_t s = *state;
+  std::uint32_t lanes[4];
+  for (std::uint32_t& lane : lanes) lane = static_cast<std::uint32_t>(s = step(s));
+  std::uint32_t s0 = lanes[0], s1 = lanes[1], s2 = lanes[2], s3 = lanes[3];
+  while (!(draw(s0) || draw(s1) || draw(s2) || draw(s3))) {
+  }
+  for (std::int32_t i = 0; i < table_size; ++i)
+    shuffle_table[i] = static_cast<std::int32_t>(table[i].value);
+  last_output = static_cast<std::int32_t>(value);
+  *state = static_cast<std::int32_t>(last_state);
+}
+
 }  // namespace
 
 double uniform01(std::int32_t* state) {
-  if (*state <= 0 || last_output == 0) initialise(state);
-  *state = step(*state);
-  const std::int32_t slot = last_output / slot_divisor;
-  last_output = shuffle_table[slot];
-  shuffle_table[slot] = *state;
-  const double r = output_scale * last_output;
-  return r > output_cap ? output_cap : r;
+  return uniform01_of(next_value(state));
+}
+
+void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec dest,
+                       std::int32_t* state) {
+  if (count <= 0) return;
+  bool only_states = is_state(*state) && is_state(last_output);
+  for (const std::int32_t v : shuffle_table) only_states = only_states && is_state(v);
+  if (only_states) {
+    draw_from_states(lo, hi, count, dest, state);
+    return;
+  }
+  for (std::int32_t found = 0; found < count;) {
+    const std::int32_t v = next_value(state);
+    if (v >= lo && v <= hi) dest[++found] = v;
+  }
 }
 
 std::int32_t seed_from_time(std::time_t t) {

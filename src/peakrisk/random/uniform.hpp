@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "peakrisk/numeric/arrays.hpp"
+
 namespace peakrisk {
 
 // The extreme values of uniform01: the table value 1 times the output scale
@@ -25,9 +27,31 @@ namespace peakrisk {
 inline constexpr double uniform01_smallest = 1.0 / 2147483647.0;  // 4.656612875245797e-10
 inline constexpr double uniform01_largest = 0.99999988;
 
+// The table holds states of the recurrence, 1..largest_table_value, whatever
+// the seed (the modulus as a state word aside, see above).
+inline constexpr std::int32_t largest_table_value = 2147483646;
+
+// The deviate of table value v: v / (2^31 - 1) as one product, capped.
+inline double uniform01_of(std::int32_t v) {
+  const double r = uniform01_smallest * v;
+  return r > uniform01_largest ? uniform01_largest : r;
+}
+
 // A deviate in [uniform01_smallest, uniform01_largest]: never 0, never 1. The
 // 257 table values from 2147483390 up all give the cap 0.99999988.
 double uniform01(std::int32_t* state);
+
+// The table values behind a run of uniform01 calls: draws, in the order
+// uniform01 does, until count of the values handed out lie in [lo, hi]
+// (1 <= lo <= hi <= largest_table_value), and stores those in
+// dest[1..count]. The state word, the table and the last output are left
+// exactly as that many uniform01 calls leave them. It returns only when
+// count values are found. Every state enters the table once per period of
+// the recurrence (2^31 - 2 draws) and each slot is chosen again within one
+// period, so every table value is handed out within two periods: a range
+// that holds a table value yields one in fewer than 2^32 draws.
+void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec dest,
+                       std::int32_t* state);
 
 // The run's seed, from the calendar clock: rebuilds the shuffle table from
 // the clock reading and returns trunc(u * 2147483647.0) + 1 of one draw, a
