@@ -27,23 +27,51 @@ constexpr double sqrt_two_pi = 2.5066282746310002;
 constexpr double body_limit = 7.071;
 constexpr double result_limit = 37.0;
 
+double exponential_of(double z) {
+  return std::exp(-0.5 * z * z);
+}
+
+// The lower tail for z = |x| < body_limit, with e = exponential_of(z).
+double body_tail(double z, double e) {
+  const double num = (((((n6 * z + n5) * z + n4) * z + n3) * z + n2) * z + n1) * z + n0;
+  const double den =
+      ((((((d7 * z + d6) * z + d5) * z + d4) * z + d3) * z + d2) * z + d1) * z + d0;
+  return num * e / den;
+}
+
+double from_lower_tail(double x, double p) {
+  return x < 0.0 ? p : 1.0 - p;
+}
+
 }  // namespace
 
 double normal_cdf(double x) {
   const double z = std::fabs(x);
   if (z > result_limit) return x > 0.0 ? 1.0 : 0.0;
-  const double e = std::exp(-0.5 * z * z);
+  const double e = exponential_of(z);
   double p;
   if (z < body_limit) {
-    const double num = (((((n6 * z + n5) * z + n4) * z + n3) * z + n2) * z + n1) * z + n0;
-    const double den =
-        ((((((d7 * z + d6) * z + d5) * z + d4) * z + d3) * z + d2) * z + d1) * z + d0;
-    p = num * e / den;
+    p = body_tail(z, e);
   } else {
     const double d = e / sqrt_two_pi;
     p = d / (z + 1.0 / (z + 2.0 / (z + 3.0 / (z + 4.0 / (z + 0.65)))));
   }
-  return x < 0.0 ? p : 1.0 - p;
+  return from_lower_tail(x, p);
+}
+
+void normal_cdfs(std::int32_t count, dvec x, dvec p) {
+  for (std::int32_t i = 1; i <= count; ++i) p[i] = exponential_of(std::fabs(x[i]));
+  // Over every argument, the body's value where it applies and a harmless
+  // one elsewhere (no trap: the environment stays in its default state).
+  bool outside = false;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const double z = std::fabs(x[i]);
+    p[i] = from_lower_tail(x[i], body_tail(z, p[i]));
+    outside |= !(z < body_limit);
+  }
+  if (!outside) return;
+  for (std::int32_t i = 1; i <= count; ++i)
+    if (!(std::fabs(x[i]) < body_limit)) p[i] = normal_cdf(x[i]);
 }
 
 }  // namespace peakrisk
