@@ -280,6 +280,8 @@ void run_parallel(const run_setup& setup, const finish_plan& plan,
     const owned_dvector risks(1, n_inner);
     for (;;) {
       if (const std::int32_t k = claim(h)) {
+        // More waiting behind it: one more hand, which does the same.
+        if (h.sleeping.load() > 0 && worth_waking(h)) ring(h, false);
         finish(k, risks.get());
       } else if (h.claimed.load(std::memory_order_relaxed) >= n_outer) {
         break;
@@ -289,8 +291,13 @@ void run_parallel(const run_setup& setup, const finish_plan& plan,
     }
     ring(h, true);
   };
+  // The first worker starts the others, so that the drawing thread can start
+  // drawing at once.
   std::vector<std::thread> workers;
-  for (std::int32_t t = 0; t < n_workers; ++t) workers.emplace_back(worker);
+  std::thread first([&] {
+    for (std::int32_t t = 1; t < n_workers; ++t) workers.emplace_back(worker);
+    worker();
+  });
 
   const owned_dvector risks(1, n_inner);
   for (std::int32_t j = 1; j <= n_outer; ++j) {
@@ -307,6 +314,7 @@ void run_parallel(const run_setup& setup, const finish_plan& plan,
   }
   while (const std::int32_t k = claim(h)) finish(k, risks.get());
   ring(h, true);
+  first.join();
   for (auto& t : workers) t.join();
 }
 
