@@ -52,10 +52,13 @@ TEST(LoopPaths, AllWritesAreIdentical) {
        "77"},
       {"no draw ever rejected", {{5, "700"}, {6, "64"}, {12, "1e-9"}, {13, "1e9"}}, "3"},
   };
+  // 40 workers are more than the cores: workers sleep, nap and wake each
+  // other, and the drawing thread finishes realizations too.
   const std::vector<std::vector<std::string>> variants = {
       {"--threads", "2"},
       {"--threads", "7"},
       {"--threads", "0"},
+      {"--threads", "40"},
       {"--full-sort", "--threads", "3"}};
   for (const auto& c : cases) {
     auto items = fixture_items();

@@ -186,16 +186,17 @@ struct alignas(64) slot {
 };
 
 // The counters through which the threads meet, each on a cache line of its
-// own. Each only grows but `watching` and `sleeping`, and `drawn` has one
-// writer.
+// own: realizations 1..drawn are in their slots (one writer, the drawing
+// thread), realizations 1..claimed have a finisher; watching counts the idle
+// workers that poll for work, sleeping those that wait for the bell, which
+// workers ring, and the drawing thread once at the end.
 struct hand_off {
   std::int32_t n_outer = 0;
-  alignas(64) std::atomic<std::int32_t> drawn{0};  // realizations 1..drawn are in place
-  alignas(64) std::atomic<std::int32_t> claimed{
-      0};  // realizations 1..claimed have a finisher
-  alignas(64) std::atomic<std::int32_t> watching{0};  // idle workers polling for work
-  std::atomic<std::int32_t> sleeping{0};              // idle workers waiting for the bell
-  std::atomic<std::uint32_t> bell{0};  // rung by workers, and once at the end
+  alignas(64) std::atomic<std::int32_t> drawn{0};
+  alignas(64) std::atomic<std::int32_t> claimed{0};
+  alignas(64) std::atomic<std::int32_t> watching{0};
+  std::atomic<std::int32_t> sleeping{0};
+  std::atomic<std::uint32_t> bell{0};
 };
 
 // The first drawn realization without a finisher, now the caller's; 0 when
