@@ -67,7 +67,8 @@ BENCHMARK(BM_peak_quantile);
 
 void BM_normal_cdf(benchmark::State& state) {
   std::vector<double> z(4096);
-  for (std::size_t i = 0; i < z.size(); ++i) z[i] = -6.0 + 12.0 * i / 4096.0;
+  std::int32_t seed = seed_from_time(1000000);
+  for (double& v : z) v = 6.0 * uniform01(&seed) - 4.0;
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(normal_cdf(z[i]));
@@ -75,6 +76,34 @@ void BM_normal_cdf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_normal_cdf);
+
+// The staged forms, per value, over blocks of 512 as the finishing uses them.
+void BM_peak_quantiles(benchmark::State& state) {
+  const owned_dvector record = bench_record();
+  const double scale = tail_scale(36, 3, record.get());
+  const owned_ivector values(1, 512);
+  std::int32_t seed = seed_from_time(1000000);
+  draw_table_values(1, largest_table_value, 512, values.get(), &seed);
+  const owned_dvector q(1, 512);
+  for (auto _ : state) {
+    peak_quantiles(36, 3, record.get(), scale, 512, values.get(), q.get());
+    benchmark::DoNotOptimize(q[512]);
+  }
+  state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_peak_quantiles);
+
+void BM_normal_cdfs(benchmark::State& state) {
+  const owned_dvector z(1, 512), p(1, 512);
+  std::int32_t seed = seed_from_time(1000000);
+  for (std::int32_t i = 1; i <= 512; ++i) z[i] = 6.0 * uniform01(&seed) - 4.0;
+  for (auto _ : state) {
+    normal_cdfs(512, z.get(), p.get());
+    benchmark::DoNotOptimize(p[512]);
+  }
+  state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_normal_cdfs);
 
 void BM_log10(benchmark::State& state) {
   std::vector<double> c(4096);

@@ -1,65 +1,117 @@
 #!/bin/sh
 # Times whole runs of peakrisk (seeded, so every run does the same work) and
 # the serial chain of its nested loop, and prints nanoseconds per inner
-# simulation, the ratios the performance goals are stated in, and the peak
-# memory of each run.
+# simulation, the peak memory of each run and the ratios the performance
+# goals are stated in.
 #
-#   bench/run.sh [REPEATS]      (default 3; the median run is reported)
+#   bench/run.sh [REPEATS [BASELINE]]
+#
+# REPEATS (default 5) runs of each command, the median reported. BASELINE, a
+# git revision, is built beside the working tree and timed in the same
+# sitting, its runs taking turns with the working tree's, for a table of
+# ratios (baseline / now). Paths: the full sort, one thread (the default),
+# every core (--threads 0), two cores (--threads 0 confined to processors 0
+# and 1 by taskset) and the serial bound (the drawing thread's work alone);
+# the largest size only on every core and for the bound.
 set -e
 cd "$(dirname "$0")/.."
-repeats=${1:-3}
+repeats=${1:-5}
+baseline=${2:-}
 sh scripts/deps.sh
 cmake -S . -B build-bench -DPEAKRISK_BENCH=ON -DPEAKRISK_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 root=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [ -n "$baseline" ]; then
+  mkdir "$work/baseline"
+  git archive "$baseline" | tar -x -C "$work/baseline"
+  cmake -S "$work/baseline" -B "$work/baseline/build" -DPEAKRISK_BENCH=ON \
+    -DPEAKRISK_TESTS=OFF >/dev/null
+  cmake --build "$work/baseline/build" -j "$(nproc)" >/dev/null
+fi
 
 # One input per size: the bundled example with other counts.
 make_input() {  # n_outer n_inner file
   awk -v o="$1" -v i="$2" 'NR == 5 { print o, i; next } { print }' examples/riverside.in > "$3"
 }
 
-# Median wall seconds (nanosecond clock) and peak resident kilobytes of a
-# command, over $repeats runs.
-measure() {
-  for r in $(seq "$repeats"); do
-    start=$(date +%s%N)
-    /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $(cat "$work/time")"
-  done | sort -n | awk -v n="$repeats" 'NR == int((n + 1) / 2) { print }'
+# One timed run: "seconds peak-KiB" of the command, or for the serial bound
+# (a first word "bound") its own figure in ns with no memory.
+run_once() {
+  if [ "$1" = bound ]; then
+    shift
+    "$@" 2>&1 >/dev/null | awk '{ print $1 / 1e9 * n, 0 }' n="$sims"
+    return
+  fi
+  start=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $(cat "$work/time")"
 }
 
-echo "cores: $(nproc)"
-printf "%-16s %-22s %12s %10s\n" "size" "path" "ns/inner" "peak MiB"
+median() {
+  sort -n | awk -v n="$repeats" 'NR == int((n + 1) / 2) { print }'
+}
+
+# The command for a path, from the build directory $1.
+command_for() {  # build path
+  case $2 in
+    full-sort) echo "$1/peakrisk --seed 1 --full-sort $size.in 1" ;;
+    one-thread) echo "$1/peakrisk --seed 1 $size.in 1" ;;
+    all-cores) echo "$1/peakrisk --seed 1 --threads 0 $size.in 1" ;;
+    two-cores) echo "taskset -c 0,1 $1/peakrisk --seed 1 --threads 0 $size.in 1" ;;
+    serial-bound) echo "bound $1/bench/peakrisk_serial_bound 1 $size.in" ;;
+  esac
+}
+
+paths="full-sort one-thread all-cores serial-bound"
+if command -v taskset >/dev/null 2>&1 && taskset -c 0,1 true 2>/dev/null; then
+  paths="full-sort one-thread all-cores two-cores serial-bound"
+fi
+
+echo "cores: $(nproc); medians of $repeats runs${baseline:+, baseline $baseline in turns}"
+printf "%-12s %-13s %10s %9s" "size" "path" "ns/inner" "peak MiB"
+[ -n "$baseline" ] && printf " %12s %8s" "baseline ns" "ratio"
+echo
 for size in 1000x1000 1000x10000 2000x100000; do
   outer=${size%x*}
   inner=${size#*x}
   make_input "$outer" "$inner" "$work/$size.in"
   sims=$((outer * inner))
-  for path in "full-sort" "select" "all-cores"; do
-    case $path in
-      full-sort) opts="--full-sort" ;;
-      select) opts="" ;;
-      all-cores) opts="--threads 0" ;;
-    esac
-    set -- $(cd "$work" && measure "$root/build-bench/peakrisk" --seed 1 $opts "$size.in" 1)
+  size_paths=$paths
+  [ "$size" = 2000x100000 ] && size_paths="all-cores serial-bound"
+  for path in $size_paths; do
+    now_cmd=$(command_for "$root/build-bench" "$path")
+    base_cmd=$(command_for "$work/baseline/build" "$path")
+    : > "$work/now"
+    : > "$work/base"
+    for r in $(seq "$repeats"); do
+      (cd "$work" && run_once $now_cmd) >> "$work/now"
+      [ -n "$baseline" ] && (cd "$work" && run_once $base_cmd) >> "$work/base"
+    done
+    set -- $(median < "$work/now")
     ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
-    mib=$(awk -v k="$2" 'BEGIN { printf "%.1f", k / 1024 }')
-    printf "%-16s %-22s %12s %10s\n" "$size" "$path" "$ns" "$mib"
-    eval "ns_${path%%-*}_$outer$inner=$ns"
+    mib=$(awk -v k="$2" 'BEGIN { if (k > 0) printf "%.1f", k / 1024; else printf "-" }')
+    printf "%-12s %-13s %10s %9s" "$size" "$path" "$ns" "$mib"
+    key=$(echo "${path}_$size" | tr -- '-x' '__')
+    eval "ns_$key=$ns"
+    if [ -n "$baseline" ]; then
+      set -- $(median < "$work/base")
+      base_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
+      printf " %12s %8s" "$base_ns" "$(awk -v a="$base_ns" -v b="$ns" 'BEGIN { printf "%.2f", a / b }')"
+      eval "base_$key=$base_ns"
+    fi
+    echo
   done
-  bound=$(cd "$work" && for r in $(seq "$repeats"); do
-    "$root/build-bench/bench/peakrisk_serial_bound" 1 "$size.in" 2>&1 >/dev/null | awk '{ print $1 }'
-  done | sort -n | awk -v n="$repeats" 'NR == int((n + 1) / 2) { print }')
-  printf "%-16s %-22s %12s\n" "$size" "serial bound" "$bound"
-  eval "ns_bound_$outer$inner=$bound"
 done
 
 echo
-awk -v f="$ns_full_100010000" -v s="$ns_select_100010000" -v a="$ns_all_100010000" \
-    -v b="$ns_bound_100010000" 'BEGIN {
-  printf "1000x10000: full sort / one thread = %.2f (goal >= 2)\n", f / s
-  printf "1000x10000: all cores / serial bound = %.2f (goal <= 1.5)\n", a / b
+awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
+    -v a="$ns_all_cores_1000_10000" -v b="$ns_serial_bound_1000_10000" \
+    -v t="${ns_two_cores_1000_10000:-0}" 'BEGIN {
+  printf "1000x10000: full sort / one thread = %.2f\n", f / s
+  printf "1000x10000: all cores / serial bound = %.2f\n", a / b
+  printf "1000x10000: one thread / all cores = %.2f\n", s / a
+  if (t > 0) printf "1000x10000: one thread / two cores = %.2f (two cores never slower: >= 1)\n", s / t
 }'

@@ -1,8 +1,8 @@
 // Times the serial chain of the nested loop on an input file: per
-// realization the bootstrap, tail, slope and intercept, then every inner
-// draw (generator, quantile, acceptance test) in the order of the stream,
-// with nothing after the accepted concentration. Prints nanoseconds per
-// inner simulation.
+// realization the drawing thread's whole work (bootstrap, tail, slope and
+// intercept, the range of accepted table values, every draw in the order of
+// the stream), with nothing of the finishing. Prints nanoseconds per inner
+// simulation, that is per accepted draw.
 //
 //   peakrisk_serial_bound SEED INPUT
 //
@@ -27,15 +27,15 @@ int main(int argc, char** argv) {
   const run_setup& setup = state.setup;
   std::int32_t generator = seed_from_time(std::atoll(argv[1]));
   const std::int32_t n_outer = setup.n_outer, n_inner = setup.n_inner;
-  const owned_dvector resample(1, n_peaks), conc(1, n_inner);
+  const owned_dvector record(1, n_peaks);
+  const owned_ivector values(1, n_inner);
+  realization_draw draw{record.get(), values.get()};
 
   const auto start = std::chrono::steady_clock::now();
   double checksum = 0.0;
   for (std::int32_t j = 1; j <= n_outer; ++j) {
-    double slope = 0.0, intercept = 0.0;
-    draw_realization(setup, resample.get(), j, n_inner, conc.get(), &slope, &intercept,
-                     &generator);
-    checksum += conc[n_inner];
+    draw_realization(setup, j, &draw, &generator);
+    checksum += values[n_inner];
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -10,6 +10,7 @@
 #include "peakrisk/driver/run_state.hpp"
 #include "peakrisk/driver/simulation.hpp"
 #include "peakrisk/numeric/owned.hpp"
+#include "peakrisk/numeric/sort.hpp"
 #include "peakrisk/random/testing.hpp"
 #include "peakrisk/random/uniform.hpp"
 
@@ -38,6 +39,7 @@ void run(logged_run* r, bool keep_log, std::int32_t workers, bool full_sort) {
   s.intercept = -5.0, s.intercept_se = 0.8, s.slope = 2.0, s.slope_se = 0.3;
   s.rho = -0.5, s.min_conc = 0.1, s.max_conc = 1000.0;
   for (std::int32_t i = 1; i <= 36; ++i) s.peaks[i] = 1.0 + i * (i % 7 == 0 ? 2.0 : 1.0);
+  sort(36, s.peaks.get());  // as the set-up leaves it
   state.percentile = std::fopen("/dev/null", "w");
   for (int g = 1; g <= 99; ++g) r->levels.push_back(g / 100.0);
   realization_log log{r->slope.get(),

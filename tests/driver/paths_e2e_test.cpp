@@ -47,11 +47,18 @@ TEST(LoopPaths, AllWritesAreIdentical) {
        {{5, "600"}, {6, "250"}, {12, "10"}, {13, "12"}},
        "31337"},
       {"strong correlation", {{5, "2003"}, {6, "30"}, {11, "1"}}, "4"},
+      {"interval in the tail, about 30 draws per concentration",
+       {{5, "600"}, {6, "120"}, {12, "45"}, {13, "60"}},
+       "77"},
+      {"no draw ever rejected", {{5, "700"}, {6, "64"}, {12, "1e-9"}, {13, "1e9"}}, "3"},
   };
+  // 40 workers are more than the cores: workers sleep, nap and wake each
+  // other, and the drawing thread finishes realizations too.
   const std::vector<std::vector<std::string>> variants = {
       {"--threads", "2"},
       {"--threads", "7"},
       {"--threads", "0"},
+      {"--threads", "40"},
       {"--full-sort", "--threads", "3"}};
   for (const auto& c : cases) {
     auto items = fixture_items();

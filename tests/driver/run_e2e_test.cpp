@@ -270,17 +270,27 @@ TEST(CompleteRun, NarrowReachableIntervalStillWorks) {
   }
 }
 
+// Beyond the range of the record's distribution, or inside it but between
+// two neighbouring concentrations (100 here: no table value gives it), the
+// interval is refused before a single draw.
 TEST(CompleteRun, IntervalThatTheRecordCannotReach) {
-  auto items = fixture_items();
-  items[11] = "5000";
-  items[12] = "6000";
-  seeded_run run(items);
-  EXPECT_EQ(run.result.status, 1);
-  EXPECT_THAT(
-      run.result.err,
-      HasSubstr("\nthe allowed concentrations 5000 to 6000 cannot be reached: the peak "
-                "record gives concentrations from "));
-  EXPECT_THAT(run.result.out, ::testing::Not(HasSubstr("Successful")));
+  struct Case {
+    const char *lo, *hi;
+  };
+  for (const Case& c : {Case{"5000", "6000"}, Case{"100", "100"}}) {
+    auto items = fixture_items();
+    items[11] = c.lo;
+    items[12] = c.hi;
+    seeded_run run(items);
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_THAT(
+        run.result.err,
+        HasSubstr(std::string("\nthe allowed concentrations ") + c.lo + " to " + c.hi +
+                  " cannot be reached: the peak record gives concentrations from "
+                  "2.01165676e-08 to 180.835361\n"));
+    EXPECT_THAT(run.result.out, ::testing::Not(HasSubstr("Successful")));
+    EXPECT_EQ(run.dir.read("dose.txt"), "");
+  }
 }
 
 TEST(CompleteRun, IntervalThatAResampleCannotReach) {

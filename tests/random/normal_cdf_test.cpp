@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -104,6 +105,40 @@ TEST(NormalCdf, MatchesReferenceValuesAcrossBodyAndTails) {
     }
   }
   EXPECT_GT(worst_absolute, 0.0) << "the fixture should not match to the last bit";
+}
+
+// The staged form gives normal_cdf's bits, on a dense sweep through the body
+// and across both cut-offs, for the special values, and in blocks of any
+// length.
+TEST(NormalCdf, StagedFormGivesTheSameBits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> x = {0.0,
+                           -0.0,
+                           7.071,
+                           -7.071,
+                           37.0,
+                           -37.0,
+                           37.5,
+                           -38.0,
+                           inf,
+                           -inf,
+                           std::numeric_limits<double>::quiet_NaN(),
+                           std::nextafter(7.071, 0.0),
+                           -std::nextafter(7.071, 0.0)};
+  for (int i = -400000; i <= 400000; ++i) x.push_back(i * 1e-4 + 1e-9 * (i % 7));
+  for (const std::size_t count : {x.size(), std::size_t{1}, std::size_t{13}}) {
+    std::vector<double> p(count + 1, -1.0);
+    peakrisk::normal_cdfs(static_cast<std::int32_t>(count), peakrisk::dvec{x.data(), -1},
+                          peakrisk::dvec{p.data(), -1});
+    for (std::size_t i = 0; i < count; ++i) {
+      const double want = normal_cdf(x[i]);
+      if (std::isnan(want))
+        ASSERT_TRUE(std::isnan(p[i])) << "x = " << x[i];
+      else
+        ASSERT_EQ(p[i], want) << "x = " << x[i];
+    }
+    EXPECT_EQ(p[count], -1.0) << "nothing beyond count";
+  }
 }
 
 }  // namespace

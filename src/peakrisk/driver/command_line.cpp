@@ -1,5 +1,8 @@
 #include "peakrisk/driver/command_line.hpp"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -56,11 +59,16 @@ bool parse_whole(const char* text, long long* value) {
 
 }  // namespace
 
+std::int32_t usable_cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<std::int32_t>(std::thread::hardware_concurrency()));
+}
+
 std::int32_t worker_threads(std::int32_t threads) {
   if (threads == 1) return 0;
   if (threads >= 2) return threads;
-  const auto cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
-  return cores > 2 ? cores - 1 : 1;
+  return usable_cores() - 1;
 }
 
 command_line parse_command_line(int argc, char** argv) {

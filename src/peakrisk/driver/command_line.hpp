@@ -19,9 +19,13 @@ struct command_line {
 };
 
 // The worker threads that --threads N asks for: none for 1 (the drawing
-// thread does everything), N beside the drawing thread for N >= 2, and one
-// fewer than the machine's cores (at least one) for 0.
+// thread does everything), N beside the drawing thread for N >= 2, and for 0
+// one beside the drawing thread on each further core that the process may
+// run on (its affinity mask, as taskset sets it): none on one core.
 std::int32_t worker_threads(std::int32_t threads);
+
+// The processors this process may run on, at least 1.
+std::int32_t usable_cores();
 
 // Parses argv. --help (-h) and --version (-V) print to standard output and
 // exit 0; an unknown option or a positional count other than two ends the run

@@ -12,11 +12,6 @@ namespace peakrisk {
 
 inline constexpr std::int32_t n_nominal = 1000;
 
-// The pass's accepted concentrations, drawn from the seeded generator state
-// into doses[1..1000], or only drawn when doses is an empty handle (the state
-// after them is all a caller wants).
-void draw_nominal(const run_setup& setup, std::int32_t* generator, dvec doses);
-
 // Runs the pass on the seeded generator state and writes the dose-risk file
 // ("dose, risk, probability" and 1000 lines "%12.6le %12.6le %9.6lf").
 void run_nominal_pass(const run_state_t& state, std::int32_t* generator);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "peakrisk/driver/nominal.hpp"
+#include "peakrisk/driver/sampling.hpp"
 #include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/numeric/owned.hpp"
@@ -92,15 +93,12 @@ bool find_seed_time(const run_setup& setup, const report_record& record,
     return std::abs(a - local) < std::abs(b - local);
   });
   // The nominal pass accepts a draw by its table value alone, so a candidate
-  // costs its draws and no quantile.
+  // costs its draws and no quantile. An interval that holds no table value
+  // ends the run here with the pass's own message.
   const dvec peaks = setup.peaks.get();
   const value_range accepted =
-      accepted_values(n_peaks, n_tail, peaks, tail_scale(n_peaks, n_tail, peaks),
-                      setup.min_conc, setup.max_conc);
-  if (holds_no_value(accepted)) {
-    std::int32_t generator = 1;
-    draw_nominal(setup, &generator, dvec{});  // ends the run with the pass's own message
-  }
+      reachable_values(n_peaks, n_tail, peaks, tail_scale(n_peaks, n_tail, peaks),
+                       setup.min_conc, setup.max_conc, 0);
   const owned_ivector values(1, n_nominal);
   for (int back = 0; back <= search_seconds; ++back) {
     for (const int z : offsets) {

@@ -1,6 +1,5 @@
 #include "peakrisk/driver/resources.hpp"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,13 +21,6 @@ std::string mib(std::uint64_t bytes) {
 std::uint64_t physical_memory_bytes() {
   const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
   return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * size : 0;
-}
-
-std::int32_t available_cores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<std::int32_t>(n) : 1;
 }
 
 std::int32_t fit_workers(std::int32_t n_outer, std::int32_t n_inner, std::int32_t workers,

@@ -8,9 +8,6 @@ namespace peakrisk {
 // The machine's physical memory in bytes (0 when it cannot be read).
 std::uint64_t physical_memory_bytes();
 
-// The cores the process may run on: those of its affinity mask.
-std::int32_t available_cores();
-
 // The worker threads that fit: `workers`, or fewer when the loop's memory
 // with that many would exceed the machine's, with a note on standard error.
 // A run that does not fit even without workers ends with the figures.

@@ -5,7 +5,9 @@
 
 #include "peakrisk/driver/nominal.hpp"
 #include "peakrisk/model/acceptance.hpp"
+#include "peakrisk/model/peaks.hpp"
 #include "peakrisk/numeric/fatal.hpp"
+#include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
 
@@ -24,15 +26,18 @@ std::string number_text(double x) {
 
 }  // namespace
 
-void check_reachable(std::int32_t n, std::int32_t k, dvec x, double scale, double lo,
-                     double hi, std::int32_t realization) {
-  const double low = peak_quantile(n, k, x, scale, uniform01_smallest);
-  const double high = peak_quantile(n, k, x, scale, uniform01_largest);
-  if (hi < low || lo > high)
+value_range reachable_values(std::int32_t n, std::int32_t k, dvec x, double scale,
+                             double lo, double hi, std::int32_t realization) {
+  const value_range r = accepted_values(n, k, x, scale, lo, hi);
+  if (holds_no_value(r)) {
+    const double low = peak_quantile(n, k, x, scale, uniform01_smallest);
+    const double high = peak_quantile(n, k, x, scale, uniform01_largest);
     fatal_error("the allowed concentrations " + number_text(lo) + " to " +
                 number_text(hi) + " cannot be reached: " + source_text(realization) +
                 " gives concentrations from " + number_text(low) + " to " +
                 number_text(high));
+  }
+  return r;
 }
 
 std::string long_run_note(const run_setup& setup) {
@@ -53,12 +58,6 @@ std::string long_run_note(const run_setup& setup) {
       number_text(setup.min_conc).c_str(), number_text(setup.max_conc).c_str(), fraction,
       draws);
   return text;
-}
-
-void report_unreachable(double lo, double hi, std::int32_t realization) {
-  fatal_error("the allowed concentrations " + number_text(lo) + " to " + number_text(hi) +
-              " cannot be reached: " + std::to_string(max_consecutive_rejections) +
-              " draws in a row from " + source_text(realization) + " fell outside them");
 }
 
 }  // namespace peakrisk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -9,9 +10,14 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "peakrisk/driver/format.hpp"
 #include "peakrisk/driver/output.hpp"
 #include "peakrisk/driver/sampling.hpp"
+#include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/model/dose_response.hpp"
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/numeric/fatal.hpp"
@@ -19,7 +25,9 @@
 #include "peakrisk/numeric/rounding.hpp"
 #include "peakrisk/numeric/select.hpp"
 #include "peakrisk/numeric/sort.hpp"
+#include "peakrisk/numeric/views.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
+#include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
 
@@ -27,11 +35,15 @@ std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner,
                          std::int32_t workers) {
   const std::uint64_t outer = static_cast<std::uint64_t>(n_outer) + 1;
   const std::uint64_t inner = static_cast<std::uint64_t>(n_inner) + 1;
-  const std::uint64_t in_flight =
-      workers > 0
-          ? std::min<std::uint64_t>(2 * static_cast<std::uint64_t>(workers), outer)
-          : 1;
-  return sizeof(double) * ((n_statistics + 1) * outer + in_flight * inner);
+  const std::uint64_t w = workers > 0 ? std::min(workers, n_outer) : 0;
+  // As run_parallel allocates: a slot holds a resample and the table values
+  // of one realization, and every finisher (the drawing thread too) has its
+  // risks.
+  const std::uint64_t slots = w > 0 ? std::min<std::uint64_t>(2 * w + 2, outer - 1) : 1;
+  const std::uint64_t slot =
+      sizeof(double) * (n_peaks + 1) + sizeof(std::int32_t) * inner;
+  return sizeof(double) * (n_statistics + 1) * outer + slots * slot +
+         (w + 1) * sizeof(double) * inner;
 }
 
 std::int32_t grid_rank(std::int32_t n, double q) {
@@ -72,38 +84,38 @@ void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
   }
 }
 
-void draw_realization(const run_setup& setup, dvec resample, std::int32_t j,
-                      std::int32_t n, dvec conc, double* slope, double* intercept,
+void draw_realization(const run_setup& setup, std::int32_t j, realization_draw* draw,
                       std::int32_t* generator, realization_log* log) {
-  resample_peaks(n_peaks, setup.peaks.get(), resample, 1, generator);
-  const double scale = tail_scale(n_peaks, n_tail, resample);
+  const dvec record = draw->record;
+  resample_sorted_peaks(n_peaks, setup.peaks.get(), record, generator);
+  draw->scale = tail_scale(n_peaks, n_tail, record);
   draw_dose_response(setup.slope, setup.slope_se, setup.intercept, setup.intercept_se,
-                     setup.rho, slope, intercept, generator);
+                     setup.rho, &draw->slope, &draw->intercept, generator);
   // A finite line keeps every risk a number: an accepted concentration is
   // positive and finite, so its logarithm is finite, the probit finite or
   // infinite but never NaN, and the normal distribution of either a number.
-  if (!std::isfinite(*slope) || !std::isfinite(*intercept))
+  if (!std::isfinite(draw->slope) || !std::isfinite(draw->intercept))
     fatal_error(
-        "realization " + std::to_string(j) + " drew the slope " + std::to_string(*slope) +
-        " and the intercept " + std::to_string(*intercept) +
+        "realization " + std::to_string(j) + " drew the slope " +
+        std::to_string(draw->slope) + " and the intercept " +
+        std::to_string(draw->intercept) +
         ": the standard errors (input items 8 and 10) are too large to compute with");
   if (log != nullptr) {
     double sum = 0.0;
-    for (std::int32_t i = 1; i <= n_peaks; ++i) sum += resample[i];
-    log->slope[j] = *slope;
-    log->intercept[j] = *intercept;
+    for (std::int32_t i = 1; i <= n_peaks; ++i) sum += record[i];
+    log->slope[j] = draw->slope;
+    log->intercept[j] = draw->intercept;
     log->resample_mean[j] = sum / n_peaks;
-    log->resample_scale[j] = scale;
-    log->resample_max[j] = resample[n_peaks];
+    log->resample_scale[j] = draw->scale;
+    log->resample_max[j] = record[n_peaks];
   }
   if (j % progress_every == 0)
     std::printf("%5ld %9.4lf\n", static_cast<long>(j),
                 static_cast<double>(j) / setup.n_outer);
-  check_reachable(n_peaks, n_tail, resample, scale, setup.min_conc, setup.max_conc, j);
-  const dvec x = resample;
-  const double lo = setup.min_conc, hi = setup.max_conc;
-  for (std::int32_t i = 1; i <= n; ++i)
-    conc[i] = draw_accepted(n_peaks, n_tail, x, scale, lo, hi, j, generator);
+  const value_range accepted = reachable_values(n_peaks, n_tail, record, draw->scale,
+                                                setup.min_conc, setup.max_conc, j);
+  draw_table_values(accepted.first, accepted.last, setup.n_inner, draw->values,
+                    generator);
 }
 
 namespace {
@@ -126,92 +138,235 @@ finish_plan make_plan(std::int32_t n_inner, dmat pct, const loop_options& option
   return plan;
 }
 
-// The rest of realization j: the risks of its concentrations (in place), its
-// statistics into column j of pct, its grid into the log's column j.
-void finish_realization(dvec values, std::int32_t n, double slope, double intercept,
+// The rest of realization j: its risks into risks[1..n] (work space), its
+// statistics into column j of pct, its grid into the log's column j. The
+// risks are made block by block in stages, each over the whole block, so
+// that the calls of the logarithms and exponentials follow one another
+// without a branch between them.
+void finish_realization(const realization_draw& draw, std::int32_t n, dvec risks,
                         const finish_plan& plan, std::int32_t j) {
-  for (std::int32_t i = 1; i <= n; ++i)
-    values[i] = normal_cdf(std::log10(values[i]) * slope + intercept);
+  constexpr std::int32_t block = 512;
+  double probits[block];
+  for (std::int32_t start = 1; start <= n; start += block) {
+    const std::int32_t m = std::min(block, n - start + 1);
+    const dvec z = convert_dvector(probits, 1, m);
+    peak_quantiles(n_peaks, n_tail, draw.record, draw.scale, m,
+                   convert_ivector(&draw.values[start], 1, m), z);
+    for (std::int32_t i = 1; i <= m; ++i)
+      z[i] = std::log10(z[i]) * draw.slope + draw.intercept;
+    normal_cdfs(m, z, convert_dvector(&risks[start], 1, m));
+  }
   double column[7];
-  realization_statistics(values, n, plan.ranks, plan.full_sort, column);
+  realization_statistics(risks, n, plan.ranks, plan.full_sort, column);
   for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
   if (plan.grid_ranks.empty()) return;
   // The selection above only rearranged the risks: the r-th smallest is
   // still the r-th smallest.
   thread_local std::vector<double> found;
   found.resize(plan.grid_ranks.size());
-  select_ranks(static_cast<std::uint32_t>(n), values, plan.grid_ranks.data(),
+  select_ranks(static_cast<std::uint32_t>(n), risks, plan.grid_ranks.data(),
                static_cast<int>(plan.grid_ranks.size()), found.data());
   for (std::size_t g = 0; g < found.size(); ++g)
     plan.log->grid[static_cast<std::int32_t>(g) + 1][j] = found[g];
 }
 
-// One realization in flight: the drawing thread fills it with realization
-// `ready`, a worker finishes it and sets `done`. Each counter only grows, and
-// each has one writer, so the two threads meet without a lock. Slots sit on
-// cache lines of their own.
-struct alignas(64) slot {
-  std::atomic<std::int32_t> ready{0};
-  std::atomic<std::int32_t> done{0};
-  double slope = 0.0;
-  double intercept = 0.0;
-  dvec values;
+// The arrays of one realization's draw.
+struct draw_space {
+  owned_dvector record{1, n_peaks};
+  owned_ivector values;
+  realization_draw draw;
+  explicit draw_space(std::int32_t n_inner)
+      : values(1, n_inner), draw{record.get(), values.get()} {}
 };
 
-// Waits until counter reaches at least target: a short spin first (the wait
-// is usually short, and a sleeping waiter would cost its waker a system
-// call), then the blocking wait of the atomic.
-void wait_for(const std::atomic<std::int32_t>& counter, std::int32_t target) {
-  for (int spin = 0; spin < 4096; ++spin)
-    if (counter.load(std::memory_order_acquire) >= target) return;
-  for (std::int32_t seen; (seen = counter.load(std::memory_order_acquire)) < target;)
-    counter.wait(seen, std::memory_order_acquire);
+// A spin loop's hint to the processor.
+inline void relax() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
 }
 
-void run_parallel(const run_setup& setup, dvec resample, const finish_plan& plan,
+// Evicts the lines of values[1..n] from every cache. A finisher gives back
+// the table values it has read this way, so that the drawing thread's stores
+// when it refills the slot go to memory, instead of each waiting for another
+// core to give up its copy of the line (which made the drawing four times
+// slower when measured). No value changes.
+void give_back(ivec values, std::int32_t n) {
+#if defined(__SSE2__)
+  const char* const first = reinterpret_cast<const char*>(&values[1]);
+  const char* const end = reinterpret_cast<const char*>(&values[n] + 1);
+  for (const char* p = first; p < end; p += 64) _mm_clflush(p);
+  _mm_clflush(end - 1);
+#else
+  (void)values;
+  (void)n;
+#endif
+}
+
+// One realization in flight: the drawing thread fills it with realization j
+// once `done` shows that its previous realization, j - n_slots, is
+// finished, and publishes it through the hand-off's `drawn`; its finisher
+// then sets `done` to j. On a cache line of its own.
+struct alignas(64) slot {
+  std::atomic<std::int32_t> done{0};
+  draw_space* space = nullptr;
+};
+
+// The counters through which the threads meet, each on a cache line of its
+// own: realizations 1..drawn are in their slots (one writer, the drawing
+// thread), realizations 1..claimed have a finisher; watching counts the idle
+// workers that poll for work, sleeping those that wait for the bell, which
+// workers ring, and the drawing thread once at the end.
+struct hand_off {
+  std::int32_t n_outer = 0;
+  alignas(64) std::atomic<std::int32_t> drawn{0};
+  alignas(64) std::atomic<std::int32_t> claimed{0};
+  alignas(64) std::atomic<std::int32_t> watching{0};
+  std::atomic<std::int32_t> sleeping{0};
+  std::atomic<std::uint32_t> bell{0};
+};
+
+// The first drawn realization without a finisher, now the caller's; 0 when
+// every drawn one has a finisher.
+std::int32_t claim(hand_off& h) {
+  std::int32_t c = h.claimed.load(std::memory_order_relaxed);
+  while (c < h.drawn.load(std::memory_order_acquire))
+    if (h.claimed.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel,
+                                        std::memory_order_relaxed))
+      return c + 1;
+  return 0;
+}
+
+// There is a realization to claim, or none is left.
+bool worth_waking(const hand_off& h) {
+  const std::int32_t c = h.claimed.load(std::memory_order_relaxed);
+  return c >= h.n_outer || c < h.drawn.load(std::memory_order_acquire);
+}
+
+void ring(hand_off& h, bool everyone) {
+  h.bell.fetch_add(1);
+  if (everyone)
+    h.bell.notify_all();
+  else
+    h.bell.notify_one();
+}
+
+// A worker's wait for something worth waking for. It spins first (new work
+// usually comes within microseconds, and a sleeper costs its waker a system
+// call); after spin_time it sleeps on the bell while another worker watches,
+// and the last watcher naps and polls again. A worker that stops watching
+// while others sleep wakes one to take over, so that the drawing thread
+// never has to. The sleeper counts itself and reads the bell before it
+// leaves the watch, which is what makes a watcher's leaving see it.
+void wait_for_work(hand_off& h) {
+  constexpr auto spin_time = std::chrono::microseconds(50);
+  constexpr auto nap = std::chrono::microseconds(50);
+  h.watching.fetch_add(1);
+  for (;;) {
+    const auto until = std::chrono::steady_clock::now() + spin_time;
+    do {
+      for (int spin = 0; spin < 64; ++spin) {
+        if (worth_waking(h)) {
+          if (h.watching.fetch_sub(1) == 1 && h.sleeping.load() > 0) ring(h, false);
+          return;
+        }
+        relax();
+      }
+    } while (std::chrono::steady_clock::now() < until);
+    h.sleeping.fetch_add(1);
+    const std::uint32_t seen = h.bell.load();
+    const bool others_watch = h.watching.fetch_sub(1) > 1;
+    if (others_watch && !worth_waking(h)) h.bell.wait(seen);
+    h.watching.fetch_add(1);
+    h.sleeping.fetch_sub(1);
+    if (!others_watch) std::this_thread::sleep_for(nap);
+  }
+}
+
+void run_parallel(const run_setup& setup, const finish_plan& plan,
                   const loop_options& options, std::int32_t* generator) {
   const std::int32_t n_outer = setup.n_outer, n_inner = setup.n_inner;
-  // Two realizations in flight per worker keep every worker busy while the
-  // drawing thread fills the next slot, and bound the memory whatever the
-  // counts. Realization j always goes to slot (j - 1) mod n_slots.
+  // Two realizations in flight per worker, and two more, keep every worker
+  // busy while the drawing thread fills the next slot and bound the memory
+  // whatever the counts. Realization j always goes to slot (j - 1) mod n_slots.
   const std::int32_t n_workers = std::min(options.workers, n_outer);
-  const std::int32_t n_slots = std::min(2 * n_workers, n_outer);
+  const std::int32_t n_slots = std::min(2 * n_workers + 2, n_outer);
   std::vector<slot> slots(static_cast<std::size_t>(n_slots));
-  std::vector<owned_dvector> values;
-  values.reserve(slots.size());
-  for (auto& s : slots) s.values = values.emplace_back(1, n_inner).get();
-  std::atomic<std::int32_t> next_claim{0};
+  std::vector<draw_space> spaces;
+  spaces.reserve(slots.size());
+  for (auto& s : slots) s.space = &spaces.emplace_back(n_inner);
+  hand_off h;
+  h.n_outer = n_outer;
 
-  auto worker = [&] {
-    for (;;) {
-      const std::int32_t j = next_claim.fetch_add(1, std::memory_order_relaxed) + 1;
-      if (j > n_outer) return;
-      slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
-      wait_for(w.ready, j);
-      finish_realization(w.values, n_inner, w.slope, w.intercept, plan, j);
-      w.done.store(j, std::memory_order_release);
-      w.done.notify_one();
-    }
+  auto finish = [&](std::int32_t k, dvec risks) {
+    slot& s = slots[static_cast<std::size_t>((k - 1) % n_slots)];
+    finish_realization(s.space->draw, n_inner, risks, plan, k);
+    give_back(s.space->draw.values, n_inner);
+    s.done.store(k, std::memory_order_release);
   };
-  std::vector<std::thread> workers;
-  for (std::int32_t t = 0; t < n_workers; ++t) {
-    try {
-      workers.emplace_back(worker);
-    } catch (const std::system_error& e) {
-      fatal_error("could not start worker thread " + std::to_string(t + 1) + " of " +
-                  std::to_string(n_workers) + ": " + e.what());
+  auto worker = [&] {
+    const owned_dvector risks(1, n_inner);
+    for (;;) {
+      if (const std::int32_t k = claim(h)) {
+        // More waiting behind it: one more hand, which does the same.
+        if (h.sleeping.load() > 0 && worth_waking(h)) ring(h, false);
+        finish(k, risks.get());
+      } else if (h.claimed.load(std::memory_order_relaxed) >= n_outer) {
+        break;
+      } else {
+        wait_for_work(h);
+      }
     }
+    ring(h, true);
+  };
+  // The first worker starts the others, so that the drawing thread can start
+  // drawing at once.
+  std::vector<std::thread> workers;
+  // A thread that cannot start ends the run, from the drawing thread, which
+  // looks after each realization it draws.
+  std::atomic<bool> start_failed{false};
+  std::string start_failure;
+  auto start_failed_with = [&](std::int32_t t, const std::system_error& e) {
+    start_failure = "could not start worker thread " + std::to_string(t) + " of " +
+                    std::to_string(n_workers) + ": " + e.what();
+    start_failed.store(true, std::memory_order_release);
+  };
+  std::thread first;
+  try {
+    first = std::thread([&] {
+      for (std::int32_t t = 2; t <= n_workers; ++t) {
+        try {
+          workers.emplace_back(worker);
+        } catch (const std::system_error& e) {
+          start_failed_with(t, e);
+          return;
+        }
+      }
+      worker();
+    });
+  } catch (const std::system_error& e) {
+    start_failed_with(1, e);
   }
 
+  const owned_dvector risks(1, n_inner);
   for (std::int32_t j = 1; j <= n_outer; ++j) {
-    slot& w = slots[static_cast<std::size_t>((j - 1) % n_slots)];
-    wait_for(w.done, j - n_slots);  // the slot's previous realization is finished
-    draw_realization(setup, resample, j, n_inner, w.values, &w.slope, &w.intercept,
-                     generator, options.log);
-    w.ready.store(j, std::memory_order_release);
-    w.ready.notify_one();
+    slot& s = slots[static_cast<std::size_t>((j - 1) % n_slots)];
+    // Every slot taken: finish a realization here rather than wait.
+    while (s.done.load(std::memory_order_acquire) < j - n_slots) {
+      if (const std::int32_t k = claim(h))
+        finish(k, risks.get());
+      else
+        relax();
+    }
+    if (start_failed.load(std::memory_order_acquire)) fatal_error(start_failure);
+    draw_realization(setup, j, &s.space->draw, generator, options.log);
+    h.drawn.store(j, std::memory_order_release);
   }
+  while (const std::int32_t k = claim(h)) finish(k, risks.get());
+  ring(h, true);
+  if (first.joinable()) first.join();
   for (auto& t : workers) t.join();
+  if (start_failed.load(std::memory_order_acquire)) fatal_error(start_failure);
 }
 
 }  // namespace
@@ -221,21 +376,18 @@ void run_nested_loop(run_state_t* state, dmat pct, std::int32_t* generator,
   const run_setup& setup = state->setup;
   const std::int32_t n_outer = setup.n_outer;
   const std::int32_t n_inner = setup.n_inner;
-  const owned_dvector resample(1, n_peaks);
   state->start_time = std::time(nullptr);
   state->recorded_seed = *generator;
   const finish_plan plan = make_plan(n_inner, pct, options);
 
   if (options.workers > 0) {
-    run_parallel(setup, resample.get(), plan, options, generator);
+    run_parallel(setup, plan, options, generator);
   } else {
-    const owned_dvector owner(1, n_inner);
-    const dvec risks = owner.get();
+    draw_space space(n_inner);
+    const owned_dvector risks(1, n_inner);
     for (std::int32_t j = 1; j <= n_outer; ++j) {
-      double slope = 0.0, intercept = 0.0;
-      draw_realization(setup, resample.get(), j, n_inner, risks, &slope, &intercept,
-                       generator, options.log);
-      finish_realization(risks, n_inner, slope, intercept, plan, j);
+      draw_realization(setup, j, &space.draw, generator, options.log);
+      finish_realization(space.draw, n_inner, risks.get(), plan, j);
     }
   }
 

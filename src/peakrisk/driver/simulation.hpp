@@ -9,11 +9,12 @@
 //
 // All random draws come from one generator state in one fixed order, so the
 // stream part of a realization (bootstrap, tail, slope and intercept, the
-// accepted concentrations) is one serial chain. What follows an accepted
-// concentration (its logarithm, the risk, the mean, the percentiles) depends
-// on nothing else, so worker threads may finish realizations while the
-// calling thread draws the next ones; every value, and so every byte written,
-// is the same for any number of workers.
+// table values of its accepted concentrations) is one serial chain, the
+// drawing. What follows (the concentrations, their logarithms, the risks,
+// the mean, the percentiles) depends on nothing else: finishing. With worker
+// threads the calling thread draws while the workers finish, and finishes
+// realizations itself whenever every slot in flight is taken; every value,
+// and so every byte written, is the same for any number of workers.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +59,9 @@ struct loop_options {
   // array, instead of selecting them (same values, slower; kept to verify).
   bool full_sort = false;
   // Worker threads that finish the realizations; 0: the calling thread does
-  // everything.
+  // everything. A worker that finds nothing to finish spins for a while,
+  // then sleeps until another worker wakes it; the drawing thread makes no
+  // system call for them.
   std::int32_t workers = 0;
   // Where to keep the realizations one by one; none when null.
   realization_log* log = nullptr;
@@ -86,12 +89,23 @@ void percentile_ranks(std::int32_t n, std::int32_t ranks[5]);
 void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks[5],
                             bool full_sort, double column[7]);
 
-// The serial part of realization j: bootstrap of the record into
-// resample[1..36], its tail, the drawn slope and intercept, the progress
-// line, and n accepted concentrations into conc[1..n]. With a log, the
+// What the drawing hands over for realization j: its bootstrapped record,
+// the record's tail scale, the drawn slope and intercept, and the generator's
+// table values of its n_inner accepted concentrations. The caller owns both
+// arrays.
+struct realization_draw {
+  dvec record;  // 1..36, sorted
+  ivec values;  // 1..n_inner
+  double scale = 0.0;
+  double slope = 0.0;
+  double intercept = 0.0;
+};
+
+// The serial part of realization j: bootstrap, tail, slope and intercept, the
+// progress line, the range of accepted table values (or the end of the run
+// when it is empty) and the accepted values themselves. With a log, the
 // realization's inputs go into its element j.
-void draw_realization(const run_setup& setup, dvec resample, std::int32_t j,
-                      std::int32_t n, dvec conc, double* slope, double* intercept,
+void draw_realization(const run_setup& setup, std::int32_t j, realization_draw* draw,
                       std::int32_t* generator, realization_log* log = nullptr);
 
 // Writes the 999 lines of the percentile file from the sorted matrix.

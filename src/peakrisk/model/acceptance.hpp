@@ -23,9 +23,10 @@
 //    or more, far beyond the logarithm's error of an ulp: the log falls
 //    strictly, and the rest of the formula is monotone.
 //  - Where the tail begins, the first deviate above 1 - k/n gives a log
-//    argument below 1 by at least 3e-9 (n = 36, k = 3: 1 - 3.3e-9), so the
-//    tail starts above x[n-k], while the last body value exceeds x[n-k] by at
-//    most a few ulps of t times d, and scale >= d / k.
+//    argument below 1 (n = 36, k = 3: by 3.3e-9; by 1.2e-12 at least for the
+//    other n and k checked), so the tail starts above x[n-k], while the last
+//    body value exceeds x[n-k] by at most a few ulps of t times d, and
+//    scale >= d / k.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
 #include "peakrisk/model/peaks.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "peakrisk/numeric/sort.hpp"
+#include "peakrisk/numeric/views.hpp"
 #include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
@@ -14,9 +16,20 @@ double tail_scale(std::int32_t n, std::int32_t k, dvec x) {
   return (sum + 0.5 * threshold) / k;
 }
 
+namespace {
+
+double body_limit(std::int32_t n, std::int32_t k) {
+  return 1.0 - static_cast<double>(k) / static_cast<double>(n);
+}
+
+double tail_quantile(std::int32_t n, std::int32_t k, dvec x, double scale, double u) {
+  return x[n - k] - scale * std::log((1.0 - u) * n / k);
+}
+
+}  // namespace
+
 double peak_quantile(std::int32_t n, std::int32_t k, dvec x, double scale, double u) {
-  const double p = 1.0 - static_cast<double>(k) / static_cast<double>(n);
-  if (p >= u) {
+  if (body_limit(n, k) >= u) {
     const double t = n * u;
     // t > 0 here, so truncation is the floor, without a library call.
     const std::int32_t j = static_cast<std::int32_t>(t);
@@ -24,7 +37,45 @@ double peak_quantile(std::int32_t n, std::int32_t k, dvec x, double scale, doubl
     const double lower = j > 0 ? x[j] : 0.0;
     return lower + (x[j + 1] - lower) * (t - j);
   }
-  return x[n - k] - scale * std::log((1.0 - u) * n / k);
+  return tail_quantile(n, k, x, scale, u);
+}
+
+void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
+                    std::int32_t count, ivec values, dvec q) {
+  // Segment j's lower end and width, as peak_quantile forms them; every
+  // deviate below 1 has n u < n, so j <= n - 1 even where the tail applies.
+  constexpr std::int32_t max_n = 64;
+  double lower[max_n], width[max_n];
+  if (n > max_n) {
+    for (std::int32_t i = 1; i <= count; ++i)
+      q[i] = peak_quantile(n, k, x, scale, uniform01_of(values[i]));
+    return;
+  }
+  for (std::int32_t j = 0; j < n; ++j) {
+    lower[j] = j > 0 ? x[j] : 0.0;
+    width[j] = x[j + 1] - lower[j];
+  }
+  const double p = body_limit(n, k);
+  // In blocks, each with the list of its places in the tail, so that neither
+  // pass branches on the deviate.
+  constexpr std::int32_t block = 256;
+  std::int32_t tail_at[block];
+  for (std::int32_t start = 1; start <= count; start += block) {
+    const std::int32_t end = std::min(count, start + block - 1);
+    std::int32_t tails = 0;
+    for (std::int32_t i = start; i <= end; ++i) {
+      const double u = uniform01_of(values[i]);
+      const double t = n * u;
+      const std::int32_t j = static_cast<std::int32_t>(t);
+      q[i] = lower[j] + width[j] * (t - j);
+      tail_at[tails] = i;
+      tails += u > p;
+    }
+    for (std::int32_t m = 0; m < tails; ++m) {
+      const std::int32_t i = tail_at[m];
+      q[i] = tail_quantile(n, k, x, scale, uniform01_of(values[i]));
+    }
+  }
 }
 
 void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_flag,
@@ -34,6 +85,18 @@ void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_fl
     dest[i] = source[j];
   }
   if (sort_flag == 1) sort(static_cast<std::uint32_t>(n), dest);
+}
+
+void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t* state) {
+  constexpr std::int32_t max_n = 64;
+  std::int32_t drawn[max_n];
+  draw_table_values(1, largest_table_value, n, convert_ivector(drawn, 1, n), state);
+  std::int32_t times[max_n + 1] = {};
+  for (std::int32_t i = 0; i < n; ++i)
+    ++times[static_cast<std::int32_t>(uniform01_of(drawn[i]) * n) + 1];
+  std::int32_t i = 0;
+  for (std::int32_t j = 1; j <= n; ++j)
+    for (std::int32_t t = 0; t < times[j]; ++t) dest[++i] = source[j];
 }
 
 double empirical_deviate(std::int32_t n, dvec x, std::int32_t* state) {

@@ -29,11 +29,24 @@ double tail_scale(std::int32_t n, std::int32_t k, dvec x);
 // u <= 1 - k/n, else x[n-k] - scale * ln((1 - u) n / k). Constant time.
 double peak_quantile(std::int32_t n, std::int32_t k, dvec x, double scale, double u);
 
+// peak_quantile at the deviates of the generator's table values
+// values[1..count] (uniform01_of), into q[1..count]: the same values, the
+// branches of the body turned into table look-ups and the logarithms of the
+// tail taken in a pass of their own.
+void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
+                    std::int32_t count, ivec values, dvec q);
+
 // dest[1..n] drawn with replacement from source[1..n] at positions
 // trunc(u n) + 1; sorted when sort_flag is 1, in the order drawn for any
 // other flag. Exactly n uniform draws.
 void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_flag,
                     std::int32_t* state);
+
+// resample_peaks with sort_flag 1 for a source sorted ascending (no NaN, no
+// zero of either sign beside the other), 1 <= n <= 64: the same draws and the
+// same dest. Sorted positions read off a sorted source are the sorted
+// values, so counting the positions replaces the sort.
+void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t* state);
 
 // A draw from the piecewise-linear distribution with x[i] at probability
 // (i - 1)/(n - 1), between x[1] and x[n], without a tail (n >= 2). One

@@ -1,6 +1,11 @@
 #include "peakrisk/random/normal_cdf.hpp"
 
 #include <cmath>
+#include <initializer_list>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace peakrisk {
 
@@ -27,23 +32,84 @@ constexpr double sqrt_two_pi = 2.5066282746310002;
 constexpr double body_limit = 7.071;
 constexpr double result_limit = 37.0;
 
+double exponential_of(double z) {
+  return std::exp(-0.5 * z * z);
+}
+
+// The lower tail for z = |x| < body_limit, with e = exponential_of(z).
+double body_tail(double z, double e) {
+  const double num = (((((n6 * z + n5) * z + n4) * z + n3) * z + n2) * z + n1) * z + n0;
+  const double den =
+      ((((((d7 * z + d6) * z + d5) * z + d4) * z + d3) * z + d2) * z + d1) * z + d0;
+  return num * e / den;
+}
+
+double from_lower_tail(double x, double p) {
+  return x < 0.0 ? p : 1.0 - p;
+}
+
 }  // namespace
 
 double normal_cdf(double x) {
   const double z = std::fabs(x);
   if (z > result_limit) return x > 0.0 ? 1.0 : 0.0;
-  const double e = std::exp(-0.5 * z * z);
+  const double e = exponential_of(z);
   double p;
   if (z < body_limit) {
-    const double num = (((((n6 * z + n5) * z + n4) * z + n3) * z + n2) * z + n1) * z + n0;
-    const double den =
-        ((((((d7 * z + d6) * z + d5) * z + d4) * z + d3) * z + d2) * z + d1) * z + d0;
-    p = num * e / den;
+    p = body_tail(z, e);
   } else {
     const double d = e / sqrt_two_pi;
     p = d / (z + 1.0 / (z + 2.0 / (z + 3.0 / (z + 4.0 / (z + 0.65)))));
   }
-  return x < 0.0 ? p : 1.0 - p;
+  return from_lower_tail(x, p);
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// body_tail and from_lower_tail on two lanes at once: the same operations in
+// the same order on each lane (SSE2 has no fused multiply-add), so the same
+// bits; the sign picks its result by a mask, not a branch.
+std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p) {
+  auto c = [](double v) { return _mm_set1_pd(v); };
+  auto horner = [](__m128d acc, __m128d z, __m128d coefficient) {
+    return _mm_add_pd(_mm_mul_pd(acc, z), coefficient);
+  };
+  std::int32_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128d xv = _mm_loadu_pd(x + i);
+    const __m128d z = _mm_andnot_pd(_mm_set1_pd(-0.0), xv);
+    __m128d num = horner(c(n6), z, c(n5));
+    for (const double a : {n4, n3, n2, n1, n0}) num = horner(num, z, c(a));
+    __m128d den = horner(c(d7), z, c(d6));
+    for (const double a : {d5, d4, d3, d2, d1, d0}) den = horner(den, z, c(a));
+    const __m128d lower = _mm_div_pd(_mm_mul_pd(num, _mm_loadu_pd(p + i)), den);
+    const __m128d upper = _mm_sub_pd(c(1.0), lower);
+    const __m128d negative = _mm_cmplt_pd(xv, _mm_setzero_pd());
+    _mm_storeu_pd(p + i,
+                  _mm_or_pd(_mm_and_pd(negative, lower), _mm_andnot_pd(negative, upper)));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void normal_cdfs(std::int32_t count, dvec x, dvec p) {
+  for (std::int32_t i = 1; i <= count; ++i) p[i] = exponential_of(std::fabs(x[i]));
+  // Over every argument, the body's value where it applies and a harmless
+  // one elsewhere (no trap: the environment stays in its default state).
+  std::int32_t done = 0;
+#if defined(__SSE2__)
+  done = body_in_pairs(count, &x[1], &p[1]);
+#endif
+  for (std::int32_t i = done + 1; i <= count; ++i)
+    p[i] = from_lower_tail(x[i], body_tail(std::fabs(x[i]), p[i]));
+  bool outside = false;
+  for (std::int32_t i = 1; i <= count; ++i) outside |= !(std::fabs(x[i]) < body_limit);
+  if (!outside) return;
+  for (std::int32_t i = 1; i <= count; ++i)
+    if (!(std::fabs(x[i]) < body_limit)) p[i] = normal_cdf(x[i]);
 }
 
 }  // namespace peakrisk

@@ -17,9 +17,19 @@
 // gives NaN.
 #pragma once
 
+#include <cstdint>
+
+#include "peakrisk/numeric/arrays.hpp"
+
 namespace peakrisk {
 
 // P(Z <= x) for a standard normal Z.
 double normal_cdf(double x);
+
+// normal_cdf of x[1..count] into p[1..count] (two distinct vectors): the same
+// values, in stages, so that the exponentials run back to back and the
+// polynomials over whole blocks; arguments outside the rational body take
+// normal_cdf itself.
+void normal_cdfs(std::int32_t count, dvec x, dvec p);
 
 }  // namespace peakrisk
