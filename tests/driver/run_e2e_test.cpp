@@ -322,17 +322,20 @@ TEST(CommandLine, OptionsAndTheirFailures) {
   dir.write("in.txt", input_text(fixture_items()));
   const run_result help = run_peakrisk(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_THAT(
-      help.out,
-      ::testing::StartsWith(
-          "Usage: peakrisk [--seed T] [--threads N] [--full-sort] INPUT BATCH\n"));
+  EXPECT_THAT(help.out,
+              ::testing::StartsWith(
+                  "Usage: peakrisk [--seed T] [--threads N] [--full-sort] [--html FILE]\n"
+                  "                [--json FILE] [--realizations FILE] INPUT BATCH\n"));
   const run_result version = run_peakrisk(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out,
               ::testing::MatchesRegex("peakrisk [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 
-  const std::vector<std::vector<std::string>> failures = {
-      {"--seed"}, {"in.txt", "1", "--seed", "5"}, {"--fast", "in.txt", "1"}};
+  const std::vector<std::vector<std::string>> failures = {{"--seed"},
+                                                          {"in.txt", "1", "--seed", "5"},
+                                                          {"--fast", "in.txt", "1"},
+                                                          {"in.txt", "1", "--html"},
+                                                          {"--json"}};
   for (const auto& args : failures) {
     const run_result r = run_peakrisk(dir, args);
     EXPECT_EQ(r.status, 1);

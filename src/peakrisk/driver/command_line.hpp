@@ -13,6 +13,10 @@ struct command_line {
   std::optional<std::int64_t> seed_time;  // --seed T: T replaces the clock reading
   std::int32_t threads = 1;  // --threads N: 1 runs single-threaded, 0 uses all cores
   bool full_sort = false;    // --full-sort: sort all risks of each realization
+  // The further outputs (results.hpp); null when not asked for.
+  const char* html_name = nullptr;          // --html FILE
+  const char* json_name = nullptr;          // --json FILE
+  const char* realizations_name = nullptr;  // --realizations FILE
 };
 
 // The worker threads that --threads N asks for: none for 1 (the drawing

@@ -1,6 +1,8 @@
 #include "peakrisk/driver/setup.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -47,6 +49,44 @@ void check_output_names(const char* input_name, const run_setup& setup) {
                     std::to_string(l + 2) + " name the same output file " + *names[l]);
 }
 
+// The further outputs must not reach the input, a file of the input's, or
+// each other either.
+void check_further_names(const command_line& args, run_state_t* state) {
+  further_output* outputs[3] = {&state->html, &state->json, &state->realizations};
+  const char* names[3] = {args.html_name, args.json_name, args.realizations_name};
+  const char* options[3] = {"--html", "--json", "--realizations"};
+  const run_setup& setup = state->setup;
+  const std::string* legacy[3] = {&setup.dose_risk_name, &setup.percentile_name,
+                                  &setup.report_name};
+  for (int k = 0; k < 3; ++k) {
+    if (names[k] == nullptr) continue;
+    const std::string name = names[k];
+    const std::string named = std::string(options[k]) + " " + name;
+    if (name.empty())
+      fatal_error(std::string("the file name of ") + options[k] + " is empty");
+    if (same_file(name, args.input_name)) fatal_error(named + " names the input file");
+    for (int l = 0; l < 3; ++l)
+      if (same_file(name, *legacy[l]))
+        fatal_error(named + " names the same file as input item " +
+                    std::to_string(l + 2));
+    for (int l = 0; l < k; ++l)
+      if (!outputs[l]->name.empty() && same_file(name, outputs[l]->name))
+        fatal_error(named + " names the same file as " + options[l] + " " +
+                    outputs[l]->name);
+    outputs[k]->name = name;
+  }
+}
+
+void open_further_outputs(run_state_t* state) {
+  for (further_output* out : {&state->html, &state->json, &state->realizations}) {
+    if (out->name.empty()) continue;
+    out->file = std::fopen(out->name.c_str(), "w");
+    if (out->file == nullptr)
+      fatal_error(std::string("could not open the ") + out->what + " " + out->name +
+                  " for writing: " + std::strerror(errno));
+  }
+}
+
 std::FILE* open_output(const std::string& name) {
   std::FILE* f = std::fopen(name.c_str(), "w");
   if (f == nullptr) fatal_error("Opps.  Could not open Output file");
@@ -76,9 +116,11 @@ void set_up_run(const command_line& args, run_state_t* state) {
     fatal_error("input item 6 (n_inner) must be at least " + std::to_string(min_inner));
 
   check_output_names(args.input_name, *setup);
+  check_further_names(args, state);
   state->dose_risk = open_output(setup->dose_risk_name);
   state->percentile = open_output(setup->percentile_name);
   state->report = open_output(setup->report_name);
+  open_further_outputs(state);
 
   echo_block_a(*setup);
 

@@ -45,10 +45,14 @@ void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks
   select_ranks(static_cast<std::uint32_t>(n), risks, ranks, 5, &column[1]);
 }
 
+std::int32_t percentile_line_column(std::int32_t n_outer, std::int32_t g) {
+  return peakrisk::lround(n_outer * (g / 1000.0));
+}
+
 void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
   for (std::int32_t g = 1; g <= n_percentile_lines; ++g) {
     const double q = g / 1000.0;
-    const std::int32_t index = peakrisk::lround(n_outer * q);
+    const std::int32_t index = percentile_line_column(n_outer, g);
     std::fprintf(out, "%10.5lf %10.5lf", q, 1.0 - q);
     for (std::int32_t k = 1; k <= n_statistics; ++k) {
       std::fputs("  ", out);

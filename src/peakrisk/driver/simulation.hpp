@@ -88,6 +88,10 @@ void draw_realization(const run_setup& setup, dvec resample, std::int32_t j,
                       std::int32_t n, dvec conc, double* slope, double* intercept,
                       std::int32_t* generator, realization_log* log = nullptr);
 
+// The column of the sorted matrix that line g of the percentile file shows:
+// lround(n_outer * (g / 1000.0)).
+std::int32_t percentile_line_column(std::int32_t n_outer, std::int32_t g);
+
 // Writes the 999 lines of the percentile file from the sorted matrix.
 void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer);
 
