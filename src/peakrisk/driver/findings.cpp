@@ -181,8 +181,14 @@ std::array<ratio_finding, 3> ratio_findings(const run_findings& f) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto ratio = [&](double x) { return f.a > 0.0 ? x / f.a : nan; };
   auto times = [&](double x) {
-    return f.a > 0.0 ? scientific_text(x / f.a, 2) + " times"
-                     : std::string("(not defined: A is 0)");
+    if (!(f.a > 0.0)) return std::string("(not defined: A is 0)");
+    const double r = x / f.a;
+    // Two significant digits, written plainly while that is short.
+    const std::string text = r < 10.0    ? fixed_text(r, 1)
+                             : r < 100.0 ? fixed_text(r, 0)
+                             : r < 1e4   ? fixed_text(std::round(r / 10.0) * 10.0, 0)
+                                         : scientific_text(r, 2);
+    return text + " times";
   };
   return {
       {{"B/A", "variability", ratio(f.b),

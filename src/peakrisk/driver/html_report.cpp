@@ -42,6 +42,7 @@ table { border-collapse: collapse; margin: 8px 0; font-size: 13px; }
 th, td { border: 1px solid #ccc; padding: 2px 6px; text-align: right; vertical-align: top; }
 th { background: #f0f0f0; }
 td.text, th.text { text-align: left; }
+td.item { white-space: nowrap; }
 td.flag { background: #fde8c8; }
 span.ci { display: block; font-size: 11px; color: #555; white-space: nowrap; }
 code, .mono { font-family: "DejaVu Sans Mono", monospace; font-size: 13px; }
@@ -74,8 +75,10 @@ void log_range(const std::vector<std::vector<double>>& series, double decades, d
     small /= 2.0;
     large *= 2.0;
   }
-  *lo = small;
-  *hi = large;
+  // A little room above and below, so that no line runs along the frame.
+  const double room = std::pow(large / small, 0.03);
+  *lo = small / room;
+  *hi = large * room;
 }
 
 void record_section(std::string* h, const run_state_t& state,
@@ -96,7 +99,7 @@ void record_section(std::string* h, const run_state_t& state,
        "class=\"text\">value</th></tr>\n";
   auto row = [&](const std::string& item, const std::string& what,
                  const std::string& value) {
-    o += "<tr><td>" + item + "</td><td class=\"text\">" + what +
+    o += "<tr><td class=\"item\">" + item + "</td><td class=\"text\">" + what +
          "</td><td class=\"text\">" + value + "</td></tr>\n";
   };
   row("", "input file", "<code>" + esc(invocation.input_name) + "</code>");
@@ -121,8 +124,8 @@ void record_section(std::string* h, const run_state_t& state,
       "does not matter)",
       peaks);
   o += "</table>\n";
-  o += "<p>Record mean " + shortest_text(s.peak_mean) + ", variance " +
-       shortest_text(s.peak_variance) + "; " +
+  o += "<p>Record mean " + fixed_text(s.peak_mean, 3) + ", variance " +
+       fixed_text(s.peak_variance, 3) + "; " +
        std::to_string(static_cast<long long>(s.n_outer) * s.n_inner) +
        " simulations in all. peakrisk " PEAKRISK_VERSION ".</p>\n";
   o += "<p>Seed: " +
@@ -154,7 +157,7 @@ void cdf_section(std::string* h, const run_findings& f) {
   all.insert(all.end(), f.cdf_curves.begin(), f.cdf_curves.end());
   log_range(all, 12.0, &lo, &hi);
   const chart c =
-      make_chart("chart-cdf", 860, 440, 70, 20, 16, 52, lo, hi, true, 0.0, 1.0, false);
+      make_chart("chart-cdf", 860, 476, 70, 20, 52, 52, lo, hi, true, 0.0, 1.0, false);
   std::string& o = *h;
   o += "<section id=\"cdf\">\n<h2>2. Family of CDFs</h2>\n<figure>\n";
   open_svg(h, c, "Family of CDFs of the yearly risk over the realizations");
@@ -168,16 +171,13 @@ void cdf_section(std::string* h, const run_findings& f) {
     draw_line(h, c, curve, levels,
               "stroke=\"#555\" stroke-width=\"0.6\" stroke-opacity=\"0.45\"");
   draw_line(h, c, f.cdf_bands[2], levels, "stroke=\"#08306b\" stroke-width=\"2.2\"");
-  const double x = c.left + 14.0, y = c.top + 20.0;
-  o += "<rect x=\"" + px(x - 8.0) + "\" y=\"" + px(y - 16.0) +
-       "\" width=\"282\" height=\"84\" fill=\"#fff\" fill-opacity=\"0.9\" "
-       "stroke=\"#bbb\"/>\n";
-  draw_legend_entry(h, x, y, true, "stroke=\"#08306b\" stroke-width=\"2.2\"",
-                    "median over the realizations");
-  draw_legend_entry(h, x, y + 18.0, false, "fill=\"#7fb0d8\"", "25 % to 75 % of them");
-  draw_legend_entry(h, x, y + 36.0, false, "fill=\"#c6dbef\"", "2.5 % to 97.5 % of them");
-  draw_legend_entry(h, x, y + 54.0, true, "stroke=\"#555\" stroke-width=\"0.8\"",
-                    "realizations 1 to " + std::to_string(f.cdf_curves.size()));
+  draw_legend(
+      h, c.left, 20.0, c.right - c.left,
+      {{true, "stroke=\"#08306b\" stroke-width=\"2.2\"", "median over the realizations"},
+       {false, "fill=\"#7fb0d8\"", "25 % to 75 % of them"},
+       {false, "fill=\"#c6dbef\"", "2.5 % to 97.5 % of them"},
+       {true, "stroke=\"#555\" stroke-width=\"0.8\"",
+        "realizations 1 to " + std::to_string(f.cdf_curves.size())}});
   close_svg(h);
   o += "<figcaption>Each realization of the uncertain inputs gives a distribution of the "
        "risk over the years; its 1st to 99th percentiles make one curve. At each "
@@ -192,7 +192,7 @@ void cdf_section(std::string* h, const run_findings& f) {
 void dose_section(std::string* h, const run_findings& f) {
   double lo = 0.0, hi = 0.0;
   log_range({f.dose_bands[0], f.dose_bands[2], f.nominal_risks}, 8.0, &lo, &hi);
-  const chart c = make_chart("chart-dose", 860, 420, 70, 20, 16, 52, f.doses.front(),
+  const chart c = make_chart("chart-dose", 860, 456, 70, 20, 52, 52, f.doses.front(),
                              f.doses.back(), true, lo, hi, true);
   std::string& o = *h;
   o += "<section id=\"dose\">\n<h2>3. Dose-risk curve and its "
@@ -210,18 +210,13 @@ void dose_section(std::string* h, const run_findings& f) {
     o += "<line x1=\"" + x + "\" y1=\"" + px(c.bottom) + "\" x2=\"" + x + "\" y2=\"" +
          px(c.bottom - 10.0) + "\" stroke=\"#6a3d9a\" stroke-width=\"1.2\"/>\n";
   }
-  const double x = c.left + 14.0, y = c.top + 20.0;
-  o += "<rect x=\"" + px(x - 8.0) + "\" y=\"" + px(y - 16.0) +
-       "\" width=\"330\" height=\"84\" fill=\"#fff\" fill-opacity=\"0.9\" "
-       "stroke=\"#bbb\"/>\n";
-  draw_legend_entry(h, x, y, true,
-                    "stroke=\"#111\" stroke-width=\"1.4\" stroke-dasharray=\"6 4\"",
-                    "input line (nominal curve)");
-  draw_legend_entry(h, x, y + 18.0, true, "stroke=\"#d94801\" stroke-width=\"2.2\"",
-                    "median over the drawn lines");
-  draw_legend_entry(h, x, y + 36.0, false, "fill=\"#fdd0a2\"", "2.5 % to 97.5 % of them");
-  draw_legend_entry(h, x, y + 54.0, true, "stroke=\"#6a3d9a\" stroke-width=\"1.2\"",
-                    "the 36 recorded peaks (marks on the axis)");
+  draw_legend(
+      h, c.left, 20.0, c.right - c.left,
+      {{true, "stroke=\"#111\" stroke-width=\"1.4\" stroke-dasharray=\"6 4\"",
+        "input line (nominal curve)"},
+       {true, "stroke=\"#d94801\" stroke-width=\"2.2\"", "median over the drawn lines"},
+       {false, "fill=\"#fdd0a2\"", "2.5 % to 97.5 % of them"},
+       {true, "stroke=\"#6a3d9a\" stroke-width=\"1.2\"", "the 36 recorded peaks"}});
   close_svg(h);
   o += "<figcaption>The risk \u03a6(<i>a</i> + <i>b</i>\u00b7log<sub>10</sub> <i>C</i>) "
        "over the concentrations that the record's distribution gives from its 0.1 % to "
@@ -272,10 +267,10 @@ void importance_section(std::string* h, const run_findings& f) {
     draw_text(h, c.left - 10.0, y + 27.0, values,
               "text-anchor=\"end\" font-size=\"10.5\" fill=\"#444\"");
   }
-  draw_legend_entry(h, c.left, 22.0, false, "fill=\"#3a6ea5\"",
-                    "Spearman rank correlation, with its 95 % interval");
-  draw_legend_entry(h, c.left + 360.0, 22.0, false, "fill=\"#e08a2c\"",
-                    "partial rank correlation");
+  draw_legend(
+      h, c.left, 22.0, c.right - c.left,
+      {{false, "fill=\"#3a6ea5\"", "Spearman rank correlation, with its 95 % interval"},
+       {false, "fill=\"#e08a2c\"", "partial rank correlation"}});
   close_svg(h);
   o +=
       "<figcaption>How strongly each uncertain input of a realization goes with its "
@@ -324,10 +319,12 @@ void convergence_chart(std::string* h, const std::string& id, const std::string&
   double lo = *std::min_element(bands[0].begin(), bands[0].end());
   double hi = *std::max_element(bands[2].begin(), bands[2].end());
   const bool log_y = lo > 0.0 && hi / lo > 10.0;
-  if (!(hi > lo)) {
+  if (log_y) {
+    log_range({bands[0], bands[2]}, 12.0, &lo, &hi);
+  } else if (!(hi > lo)) {
     lo = lo > 0.0 ? lo / 2.0 : lo - 1.0;
     hi = hi > 0.0 ? hi * 2.0 : hi + 1.0;
-  } else if (!log_y) {
+  } else {
     const double pad = 0.05 * (hi - lo);
     lo = std::max(0.0, lo - pad);
     hi += pad;
@@ -341,11 +338,10 @@ void convergence_chart(std::string* h, const std::string& id, const std::string&
   draw_line(h, c, k, bands[2],
             "stroke=\"#3a6ea5\" stroke-width=\"1.4\" stroke-dasharray=\"5 3\"");
   draw_line(h, c, k, bands[1], "stroke=\"#08306b\" stroke-width=\"2\"");
-  draw_legend_entry(h, c.left, 20.0, true, "stroke=\"#08306b\" stroke-width=\"2\"",
-                    "median");
-  draw_legend_entry(h, c.left + 110.0, 20.0, true,
-                    "stroke=\"#3a6ea5\" stroke-width=\"1.4\" stroke-dasharray=\"5 3\"",
-                    "2.5 % and 97.5 %");
+  draw_legend(h, c.left, 20.0, c.right - c.left,
+              {{true, "stroke=\"#08306b\" stroke-width=\"2\"", "median"},
+               {true, "stroke=\"#3a6ea5\" stroke-width=\"1.4\" stroke-dasharray=\"5 3\"",
+                "2.5 % and 97.5 %"}});
   close_svg(h);
 }
 

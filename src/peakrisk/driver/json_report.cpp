@@ -31,8 +31,12 @@ json record_json(const run_state_t& state, const run_invocation& invocation) {
       {"max_concentration", s.max_conc},
       {"peaks_sorted", std::vector<double>(&s.peaks[1], &s.peaks[1] + n_peaks)}};
   json further = json::object();
-  for (const further_output* out : {&state.html, &state.json, &state.realizations})
-    if (!out->name.empty()) further[out->what] = out->name;
+  const std::pair<const char*, const further_output*> outputs[] = {
+      {"html", &state.html},
+      {"json", &state.json},
+      {"realizations", &state.realizations}};
+  for (const auto& [key, out] : outputs)
+    if (!out->name.empty()) further[key] = out->name;
   return {{"title", s.title},
           {"input_file", invocation.input_name},
           {"items", items},

@@ -234,15 +234,27 @@ void draw_text(std::string* svg, double x, double y, const std::string& text,
           style + ">" + xml_escaped(text) + "</text>\n";
 }
 
-void draw_legend_entry(std::string* svg, double x, double y, bool line,
-                       const std::string& style, const std::string& text) {
-  if (line)
-    *svg += "<line x1=\"" + px(x) + "\" y1=\"" + px(y - 4.0) + "\" x2=\"" + px(x + 22.0) +
-            "\" y2=\"" + px(y - 4.0) + "\" " + style + "/>\n";
-  else
-    *svg += "<rect x=\"" + px(x) + "\" y=\"" + px(y - 10.0) +
-            "\" width=\"22\" height=\"11\" " + style + "/>\n";
-  draw_text(svg, x + 30.0, y, text, "");
+int draw_legend(std::string* svg, double x, double y, double width,
+                const std::vector<legend_entry>& entries) {
+  double at = x;
+  int rows = 1;
+  for (const legend_entry& e : entries) {
+    const double size = 30.0 + 7.0 * static_cast<double>(e.text.size()) + 18.0;
+    if (at > x && at + size - 18.0 > x + width) {
+      at = x;
+      y += 18.0;
+      ++rows;
+    }
+    if (e.line)
+      *svg += "<line x1=\"" + px(at) + "\" y1=\"" + px(y - 4.0) + "\" x2=\"" +
+              px(at + 22.0) + "\" y2=\"" + px(y - 4.0) + "\" " + e.style + "/>\n";
+    else
+      *svg += "<rect x=\"" + px(at) + "\" y=\"" + px(y - 10.0) +
+              "\" width=\"22\" height=\"11\" " + e.style + "/>\n";
+    draw_text(svg, at + 30.0, y, e.text, "");
+    at += size;
+  }
+  return rows;
 }
 
 }  // namespace peakrisk

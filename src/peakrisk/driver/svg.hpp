@@ -87,10 +87,20 @@ void draw_hline(std::string* svg, const chart& c, double x0, double x1, double y
 void draw_text(std::string* svg, double x, double y, const std::string& text,
                const std::string& style);
 
-// A legend entry at pixel (x, y): a swatch (a line when `line` is true, else
-// a filled box) in `style`, and its text.
-void draw_legend_entry(std::string* svg, double x, double y, bool line,
-                       const std::string& style, const std::string& text);
+// An entry of a legend: a swatch (a line when `line` is true, else a filled
+// box) in `style`, and its text.
+struct legend_entry {
+  bool line = false;
+  std::string style;
+  std::string text;
+};
+
+// The entries left to right from pixel (x, y) (the baseline of the first
+// row), a new row 18 pixels further down whenever the next would reach past
+// x + width; text widths are estimated at 7 pixels a character. Returns the
+// number of rows.
+int draw_legend(std::string* svg, double x, double y, double width,
+                const std::vector<legend_entry>& entries);
 
 // The text with &, <, > and quotes escaped for XML.
 std::string xml_escaped(const std::string& text);
