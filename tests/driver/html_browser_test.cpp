@@ -129,8 +129,14 @@ TEST(HtmlReport, RendersInARealBrowser) {
   const std::string page = example_page(dir);
   ASSERT_FALSE(page.empty());
 
+  // A control chart whose two texts do overlap shows that the measuring
+  // sees an overlap where there is one.
   std::string measured_page = page;
-  measured_page.insert(measured_page.rfind("</body>"), measuring_script);
+  measured_page.insert(measured_page.rfind("</body>"),
+                       std::string("<svg id=\"control\" width=\"400\" height=\"300\">"
+                                   "<text x=\"10\" y=\"20\">AAAA</text>"
+                                   "<text x=\"20\" y=\"24\">BBBB</text></svg>\n") +
+                           measuring_script);
   dir.write("measured.html", measured_page);
   // Measured at the width of the screenshot, whose height it gives.
   ASSERT_EQ(
@@ -155,9 +161,11 @@ TEST(HtmlReport, RendersInARealBrowser) {
     EXPECT_GT(chart["width"].get<double>(), 300.0) << chart["id"];
     EXPECT_GT(chart["height"].get<double>(), 200.0) << chart["id"];
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"chart-cdf", "chart-dose", "chart-tornado",
-                                           "chart-conv-p95", "chart-conv-mean"}));
-  EXPECT_TRUE(found["overlaps"].empty()) << found["overlaps"].dump(1);
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"chart-cdf", "chart-dose", "chart-tornado",
+                                      "chart-conv-p95", "chart-conv-mean", "control"}));
+  EXPECT_EQ(found["overlaps"], nlohmann::json::array({"control: \"AAAA\" and \"BBBB\""}))
+      << found["overlaps"].dump(1);
   // Nothing on the console: no error, no warning, nothing at all.
   EXPECT_THAT(dir.read("log.txt"), Not(HasSubstr("CONSOLE")));
 
