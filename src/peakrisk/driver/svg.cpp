@@ -158,6 +158,9 @@ void open_svg(std::string* svg, const chart& c, const std::string& title) {
           c.id + "-area\"><rect x=\"" + px(c.left) + "\" y=\"" + px(c.top) +
           "\" width=\"" + px(c.right - c.left) + "\" height=\"" + px(c.bottom - c.top) +
           "\"/></clipPath></defs>\n";
+  // A white ground: the picture alone, shown on a dark page, stays legible.
+  *svg += "<rect width=\"" + px(c.width) + "\" height=\"" + px(c.height) +
+          "\" fill=\"#fff\"/>\n";
 }
 
 void close_svg(std::string* svg) {
