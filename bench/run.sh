@@ -2,7 +2,9 @@
 # Times whole runs of peakrisk (seeded, so every run does the same work) and
 # the serial chain of its nested loop, and prints nanoseconds per inner
 # simulation, the ratios the performance goals are stated in, and the peak
-# memory of each run.
+# memory of each run. "further-outputs" is the all-cores run that also writes
+# the HTML report, the JSON results and the realizations file, and so keeps
+# the 1st to 99th percentiles of every realization.
 #
 #   bench/run.sh [REPEATS]      (default 3; the median run is reported)
 set -e
@@ -38,11 +40,12 @@ for size in 1000x1000 1000x10000 2000x100000; do
   inner=${size#*x}
   make_input "$outer" "$inner" "$work/$size.in"
   sims=$((outer * inner))
-  for path in "full-sort" "select" "all-cores"; do
+  for path in "full-sort" "select" "all-cores" "further-outputs"; do
     case $path in
       full-sort) opts="--full-sort" ;;
       select) opts="" ;;
       all-cores) opts="--threads 0" ;;
+      further-outputs) opts="--threads 0 --html r.html --json r.json --realizations r.csv" ;;
     esac
     set -- $(cd "$work" && measure "$root/build-bench/peakrisk" --seed 1 $opts "$size.in" 1)
     ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
@@ -62,4 +65,7 @@ awk -v f="$ns_full_100010000" -v s="$ns_select_100010000" -v a="$ns_all_10001000
     -v b="$ns_bound_100010000" 'BEGIN {
   printf "1000x10000: full sort / one thread = %.2f (goal >= 2)\n", f / s
   printf "1000x10000: all cores / serial bound = %.2f (goal <= 1.5)\n", a / b
+}'
+awk -v w="$ns_further_2000100000" -v a="$ns_all_2000100000" 'BEGIN {
+  printf "2000x100000: all cores with the further outputs / without = %.2f (goal <= 1.15)\n", w / a
 }'

@@ -70,4 +70,17 @@ TEST(SvgScale, ValuesOutsideTheRangeGoJustBeyondIt) {
   EXPECT_EQ(place(log, -1.0), 408.0);
 }
 
+TEST(SvgText, EscapedForXmlAndAlwaysUtf8) {
+  const struct {
+    std::string text, want;
+  } cases[] = {
+      {"a<b&c>\"d'", "a&lt;b&amp;c&gt;&quot;d&#39;"},
+      {"Schwefeldioxid_M\u00fcnchen_\u03a6", "Schwefeldioxid_M\u00fcnchen_\u03a6"},
+      {"Latin-1 \xfc and \xff", "Latin-1 \uFFFD and \uFFFD"},
+      {"cut \xe2\x82", "cut \uFFFD\uFFFD"},
+      {"bell\x07", "bell\uFFFD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(xml_escaped(c.text), c.want) << c.text;
+}
+
 }  // namespace

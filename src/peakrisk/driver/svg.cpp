@@ -124,25 +124,50 @@ std::string px(double v) {
 
 std::string xml_escaped(const std::string& text) {
   std::string out;
-  for (char ch : text) {
-    switch (ch) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
       case '&':
         out += "&amp;";
-        break;
+        ++i;
+        continue;
       case '<':
         out += "&lt;";
-        break;
+        ++i;
+        continue;
       case '>':
         out += "&gt;";
-        break;
+        ++i;
+        continue;
       case '"':
         out += "&quot;";
-        break;
+        ++i;
+        continue;
       case '\'':
         out += "&#39;";
-        break;
+        ++i;
+        continue;
       default:
-        out += ch;
+        break;
+    }
+    // A well-formed UTF-8 sequence is copied whole; a byte that starts none,
+    // and a control character that XML does not allow, become U+FFFD.
+    const int length = c < 0x80                 ? 1
+                       : c >= 0xc2 && c <= 0xdf ? 2
+                       : c >= 0xe0 && c <= 0xef ? 3
+                       : c >= 0xf0 && c <= 0xf4 ? 4
+                                                : 0;
+    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+    for (int k = 1; valid && k < length; ++k)
+      valid = (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) &
+               0xc0) == 0x80;
+    if (length == 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r') valid = false;
+    if (valid) {
+      out.append(text, i, static_cast<std::size_t>(length));
+      i += static_cast<std::size_t>(length);
+    } else {
+      out += "\uFFFD";
+      ++i;
     }
   }
   return out;

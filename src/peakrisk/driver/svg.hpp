@@ -102,7 +102,9 @@ struct legend_entry {
 int draw_legend(std::string* svg, double x, double y, double width,
                 const std::vector<legend_entry>& entries);
 
-// The text with &, <, > and quotes escaped for XML.
+// The text with &, <, > and quotes escaped for XML, and U+FFFD for each
+// byte that is not part of well-formed UTF-8 or is a control character
+// that XML refuses.
 std::string xml_escaped(const std::string& text);
 
 // A pixel or size as written: one decimal.
