@@ -80,6 +80,9 @@ void percentile_ranks(std::int32_t n, std::int32_t ranks[5]);
 void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks[5],
                             bool full_sort, double column[7]);
 
+// The mean of risks[1..n], summed in index order as moment sums it.
+double realization_mean(dvec risks, std::int32_t n);
+
 // The serial part of realization j: bootstrap of the record into
 // resample[1..36], its tail, the drawn slope and intercept, the progress
 // line, and n accepted concentrations into conc[1..n]. With a log, the
