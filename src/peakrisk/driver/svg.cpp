@@ -35,8 +35,13 @@ std::vector<tick> linear_ticks(double lo, double hi) {
   return result;
 }
 
+// m times 10^k as a decimal: "0.0005", "20", "1000".
+std::string decimal_label(int m, int k) {
+  return fixed_text(m * std::pow(10.0, k), std::max(0, -k));
+}
+
 std::string power_label(int k, bool plain) {
-  if (plain) return shortest_text(std::pow(10.0, k));
+  if (plain) return decimal_label(1, k);
   const std::string exponent = k < 0 ? "\u2212" + std::to_string(-k) : std::to_string(k);
   return "10<tspan dy=\"-0.45em\" font-size=\"0.75em\">" + exponent + "</tspan>";
 }
@@ -60,7 +65,7 @@ std::vector<tick> log_ticks(double lo, double hi) {
       const double v = m * power;
       if (v < lo || v > hi) continue;
       const bool labelled = between && plain && (m == 2 || m == 5);
-      result.push_back({v, labelled ? shortest_text(v) : ""});
+      result.push_back({v, labelled ? decimal_label(m, k) : ""});
     }
   }
   return result;
