@@ -402,7 +402,7 @@ void ratio_section(std::string* h, const run_findings& f) {
        ", the 97.5 % point of the 50th percentile; D = " + sci(f.d, 3) +
        ", the 97.5 % point of the 95th percentile.</p>\n<ul>\n";
   for (const ratio_finding& r : ratio_findings(f)) o += "<li>" + esc(r.text) + "</li>\n";
-  o += "</ul>\n<p class=\"note\">" + esc(quantile_rule_text) + "</p>\n</section>\n";
+  o += "</ul>\n</section>\n";
 }
 
 }  // namespace
@@ -427,7 +427,8 @@ void write_html_report(std::FILE* out, const run_state_t& state,
        " realizations of what is not known (the short record, the slope and intercept of "
        "the dose-response line); the 95 % interval holds the central 95 % of them. The "
        "percentiles are those of the risk from year to year (variability).</p>\n"
-       "</section>\n";
+       "<p class=\"note\">" +
+       esc(quantile_rule_text) + "</p>\n</section>\n";
   record_section(&h, state, invocation, f);
   cdf_section(&h, f);
   dose_section(&h, f);
