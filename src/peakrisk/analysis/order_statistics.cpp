@@ -12,11 +12,23 @@ std::int64_t quantile_rank(std::int64_t m, rank_level level) {
 
 std::vector<double> sample_quantiles(std::vector<double> values,
                                      std::span<const rank_level> levels) {
-  std::sort(values.begin(), values.end());
   const auto m = static_cast<std::int64_t>(values.size());
-  std::vector<double> q;
-  for (const rank_level& level : levels)
-    q.push_back(values[static_cast<std::size_t>(quantile_rank(m, level) - 1)]);
+  std::vector<std::int64_t> ranks;
+  for (const rank_level& level : levels) ranks.push_back(quantile_rank(m, level));
+  std::vector<std::size_t> order(ranks.size());
+  for (std::size_t l = 0; l < order.size(); ++l) order[l] = l;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
+  // Each rank, from the lowest, is placed by a selection over what lies at
+  // and above the rank before it: all below that are no larger.
+  std::vector<double> q(levels.size());
+  auto first = values.begin();
+  for (std::size_t l : order) {
+    const auto nth = values.begin() + (ranks[l] - 1);
+    std::nth_element(first, nth, values.end());
+    first = nth;
+    q[l] = *nth;
+  }
   return q;
 }
 

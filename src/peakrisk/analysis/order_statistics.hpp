@@ -23,7 +23,7 @@ struct rank_level {
 std::int64_t quantile_rank(std::int64_t m, rank_level level);
 
 // The quantiles of values at each level, by quantile_rank; values are taken
-// by copy and sorted.
+// by copy and rearranged by selection.
 std::vector<double> sample_quantiles(std::vector<double> values,
                                      std::span<const rank_level> levels);
 
