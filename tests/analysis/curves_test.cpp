@@ -56,7 +56,7 @@ TEST(ProbitBand, AgreesWithScipyOnTheDrawnPairsOfARun) {
   }
   const rank_level levels[] = {{1, 40}, {20, 40}, {39, 40}};
   const auto band = probit_band(doses, b.get(), a.get(), m, levels);
-  // The normal distribution function of the run is Hart's, not SciPy's:
+  // The run's normal distribution function is its own rational one, not SciPy's:
   // they agree to a few parts in 1e10 at these probits.
   for (std::size_t d = 0; d < doses.size(); ++d)
     for (std::size_t l = 0; l < 3; ++l)
