@@ -2,7 +2,9 @@
 # Times whole runs of peakrisk (seeded, so every run does the same work) and
 # the serial chain of its nested loop, and prints nanoseconds per inner
 # simulation, the peak memory of each run and the ratios the performance
-# goals are stated in.
+# goals are stated in. "further-outputs" is the all-cores run that also
+# writes the HTML report, the JSON results and the realizations file, and so
+# keeps the 1st to 99th percentiles of every realization.
 #
 #   bench/run.sh [REPEATS [BASELINE]]
 #
@@ -61,6 +63,8 @@ command_for() {  # build path
     one-thread) echo "$1/peakrisk --seed 1 $size.in 1" ;;
     all-cores) echo "$1/peakrisk --seed 1 --threads 0 $size.in 1" ;;
     two-cores) echo "taskset -c 0,1 $1/peakrisk --seed 1 --threads 0 $size.in 1" ;;
+    further-outputs) echo "$1/peakrisk --seed 1 --threads 0 --html r.html --json r.json \
+                          --realizations r.csv $size.in 1" ;;
     serial-bound) echo "bound $1/bench/peakrisk_serial_bound 1 $size.in" ;;
   esac
 }
@@ -80,7 +84,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
   make_input "$outer" "$inner" "$work/$size.in"
   sims=$((outer * inner))
   size_paths=$paths
-  [ "$size" = 2000x100000 ] && size_paths="all-cores serial-bound"
+  [ "$size" = 2000x100000 ] && size_paths="all-cores further-outputs serial-bound"
   for path in $size_paths; do
     now_cmd=$(command_for "$root/build-bench" "$path")
     base_cmd=$(command_for "$work/baseline/build" "$path")
@@ -88,7 +92,9 @@ for size in 1000x1000 1000x10000 2000x100000; do
     : > "$work/base"
     for r in $(seq "$repeats"); do
       (cd "$work" && run_once $now_cmd) >> "$work/now"
-      [ -n "$baseline" ] && (cd "$work" && run_once $base_cmd) >> "$work/base"
+      # The baseline has no further outputs to time.
+      [ -n "$baseline" ] && [ "$path" != further-outputs ] &&
+        (cd "$work" && run_once $base_cmd) >> "$work/base"
     done
     set -- $(median < "$work/now")
     ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
@@ -96,7 +102,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
     printf "%-12s %-13s %10s %9s" "$size" "$path" "$ns" "$mib"
     key=$(echo "${path}_$size" | tr -- '-x' '__')
     eval "ns_$key=$ns"
-    if [ -n "$baseline" ]; then
+    if [ -n "$baseline" ] && [ "$path" != further-outputs ]; then
       set -- $(median < "$work/base")
       base_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
       printf " %12s %8s" "$base_ns" "$(awk -v a="$base_ns" -v b="$ns" 'BEGIN { printf "%.2f", a / b }')"
@@ -114,4 +120,7 @@ awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
   printf "1000x10000: all cores / serial bound = %.2f\n", a / b
   printf "1000x10000: one thread / all cores = %.2f\n", s / a
   if (t > 0) printf "1000x10000: one thread / two cores = %.2f (two cores never slower: >= 1)\n", s / t
+}'
+awk -v w="$ns_further_2000100000" -v a="$ns_all_2000100000" 'BEGIN {
+  printf "2000x100000: all cores with the further outputs / without = %.2f (goal <= 1.15)\n", w / a
 }'

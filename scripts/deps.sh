@@ -2,9 +2,12 @@
 # Installs what the build and the tests need, where it is missing, from the
 # distribution's packages:
 #   cmake, g++                  the build
+#   nlohmann-json3-dev          the JSON library of the --json results
 #   libgtest-dev, libgmock-dev  the test suite
 #   libbenchmark-dev            the micro-benchmarks
-#   with "fuzz": clang and its runtime libraries, for libFuzzer and the
+#   with --tests: chromium, the browser that renders the HTML report in its
+#   test, and fonts-dejavu-core, a font for it to render the text with
+#   with fuzz: clang and its runtime libraries, for libFuzzer and the
 #   sanitizers of the fuzz target
 set -e
 missing=""
@@ -13,6 +16,11 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
 [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
+[ -f /usr/include/nlohmann/json.hpp ] || missing="$missing nlohmann-json3-dev"
+if [ "${1:-}" = "--tests" ]; then
+  command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
+  [ -d /usr/share/fonts/truetype/dejavu ] || missing="$missing fonts-dejavu-core"
+fi
 if [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
@@ -22,5 +30,5 @@ if [ -n "$missing" ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq $missing
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 fi

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds peakrisk and runs it in batch mode on the bundled example; the three
-# output files are written to out/.
+# output files of the input, the HTML report, the JSON results and the
+# realizations file are written to out/. Arguments go to peakrisk (for
+# instance --seed 20261222).
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
@@ -8,4 +10,5 @@ cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" --target peakrisk
 mkdir -p out
 cd out
-../build/peakrisk "$@" ../examples/riverside.in 1
+../build/peakrisk --html riverside.html --json riverside.json --realizations riverside.csv \
+  "$@" ../examples/riverside.in 1

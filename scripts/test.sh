@@ -4,7 +4,7 @@
 # WERROR=1 every compiler warning is an error.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/deps.sh
+sh scripts/deps.sh --tests
 if [ "${SANITIZE:-0}" = 1 ]; then
   dir=build-asan
   flags="-DPEAKRISK_TESTS=ON -DPEAKRISK_SANITIZE=ON"

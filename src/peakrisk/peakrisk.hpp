@@ -40,17 +40,30 @@
 #include "peakrisk/distributions/special.hpp"
 #include "peakrisk/distributions/trunc_exp.hpp"
 
+// Analysis of the realizations: rank correlation and partial rank
+// correlation, quantiles by rank with their intervals, running quantiles,
+// curve grids.
+#include "peakrisk/analysis/correlation.hpp"
+#include "peakrisk/analysis/curves.hpp"
+#include "peakrisk/analysis/order_statistics.hpp"
+
 // Risk assessment driver: the program's run, its input and its outputs.
 #include "peakrisk/driver/command_line.hpp"
 #include "peakrisk/driver/console.hpp"
 #include "peakrisk/driver/echo.hpp"
+#include "peakrisk/driver/findings.hpp"
 #include "peakrisk/driver/format.hpp"
+#include "peakrisk/driver/html_report.hpp"
 #include "peakrisk/driver/input.hpp"
+#include "peakrisk/driver/json_report.hpp"
 #include "peakrisk/driver/nominal.hpp"
 #include "peakrisk/driver/output.hpp"
 #include "peakrisk/driver/program.hpp"
 #include "peakrisk/driver/report.hpp"
+#include "peakrisk/driver/results.hpp"
+#include "peakrisk/driver/run_record.hpp"
 #include "peakrisk/driver/run_state.hpp"
 #include "peakrisk/driver/sampling.hpp"
 #include "peakrisk/driver/setup.hpp"
 #include "peakrisk/driver/simulation.hpp"
+#include "peakrisk/driver/svg.hpp"

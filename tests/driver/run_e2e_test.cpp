@@ -345,8 +345,11 @@ TEST(CommandLine, OptionsAndTheirFailures) {
               ::testing::MatchesRegex("peakrisk [0-9]+\\.[0-9]+\\.[0-9]+\n"));
   EXPECT_EQ(run_peakrisk(dir, {"-V"}).out, version.out);
 
-  const std::vector<std::vector<std::string>> failures = {
-      {"--seed"}, {"in.txt", "1", "--seed", "5"}, {"--fast", "in.txt", "1"}};
+  const std::vector<std::vector<std::string>> failures = {{"--seed"},
+                                                          {"in.txt", "1", "--seed", "5"},
+                                                          {"--fast", "in.txt", "1"},
+                                                          {"in.txt", "1", "--html"},
+                                                          {"--json"}};
   for (const auto& args : failures) {
     const run_result r = run_peakrisk(dir, args);
     EXPECT_EQ(r.status, 1);

@@ -39,18 +39,28 @@ TEST(SelectRanks, FindsTheValuesThatTheSortPutsThere) {
     for (std::int32_t n : {1, 11, 30, 63, 64, 1000, 1001, 10000}) {
       dvec a = dvector(1, n), b = dvector(1, n);
       for (std::int32_t i = 1; i <= n; ++i) a[i] = b[i] = kind.draw();
-      // The run's five percentile ranks, plus the extremes and a repeat.
-      std::vector<std::int32_t> ranks = {1, 1, n};
-      for (double level : {0.05, 0.25, 0.5, 0.75, 0.95})
-        ranks.push_back(std::max(1, static_cast<std::int32_t>(n * level)));
-      std::sort(ranks.begin(), ranks.end());
-      std::vector<double> values(ranks.size());
-      select_ranks(static_cast<std::uint32_t>(n), a, ranks.data(),
-                   static_cast<int>(ranks.size()), values.data());
       sort(static_cast<std::uint32_t>(n), b);
-      for (std::size_t t = 0; t < ranks.size(); ++t)
-        EXPECT_EQ(values[t], b[ranks[t]])
-            << kind.what << ", n " << n << ", rank " << ranks[t];
+      // The run's five percentile ranks, and the 1st to 99th percentiles of
+      // the further outputs, each with the extremes and a repeat.
+      std::vector<double> grid;
+      for (int g = 1; g <= 99; ++g) grid.push_back(g / 100.0);
+      for (const auto& levels :
+           {std::vector<double>{0.05, 0.25, 0.5, 0.75, 0.95}, grid}) {
+        std::vector<std::int32_t> ranks = {1, 1, n};
+        for (double level : levels)
+          ranks.push_back(std::max(1, static_cast<std::int32_t>(n * level)));
+        std::sort(ranks.begin(), ranks.end());
+        std::vector<double> values(ranks.size());
+        select_ranks(static_cast<std::uint32_t>(n), a, ranks.data(),
+                     static_cast<int>(ranks.size()), values.data());
+        for (std::size_t t = 0; t < ranks.size(); ++t)
+          EXPECT_EQ(values[t], b[ranks[t]]) << kind.what << ", n " << n << ", rank "
+                                            << ranks[t] << " of " << ranks.size();
+      }
+      // What the selections leave is still the data, rearranged.
+      sort(static_cast<std::uint32_t>(n), a);
+      for (std::int32_t i = 1; i <= n; ++i)
+        ASSERT_EQ(a[i], b[i]) << kind.what << ", n " << n;
       free_dvector(a, 1, n);
       free_dvector(b, 1, n);
     }

@@ -25,6 +25,7 @@ const char* const usage_text =
     "  INPUT      the input file\n"
     "  BATCH      0 pauses twice for the Return key; any other number runs\n"
     "             without pauses\n"
+    "\n"
     "Options:\n"
     "  --seed T   seed the generator from the whole number T instead of the\n"
     "             clock, so that a run can be repeated exactly\n"
@@ -36,6 +37,10 @@ const char* const usage_text =
     "             results are the same for every N\n"
     "  --full-sort  sort all risks of each realization to find its percentiles\n"
     "             (slower, same results; for verification)\n"
+    "  --html FILE  also write a report with charts, readable offline, to FILE\n"
+    "  --json FILE  also write what that report shows, as JSON, to FILE\n"
+    "  --realizations FILE  also write one CSV line per realization to FILE:\n"
+    "             its drawn inputs, its five percentiles and its mean risk\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "\n"
@@ -55,6 +60,14 @@ bool parse_whole(const char* text, long long* value) {
   errno = 0;
   *value = std::strtoll(text, &end, 10);
   return *text != '\0' && *end == '\0' && errno != ERANGE;
+}
+
+// Where the name of the further output that option asks for goes, if any.
+const char** further_output(const char* option, command_line* result) {
+  if (std::strcmp(option, "--html") == 0) return &result->html_name;
+  if (std::strcmp(option, "--json") == 0) return &result->json_name;
+  if (std::strcmp(option, "--realizations") == 0) return &result->realizations_name;
+  return nullptr;
 }
 
 }  // namespace
@@ -99,6 +112,11 @@ command_line parse_command_line(int argc, char** argv) {
       if (!parse_whole(argv[++i], &value) || value < 0 || value > 1024)
         fatal_error("the value of --threads must be a whole number from 0 to 1024");
       result.threads = static_cast<std::int32_t>(value);
+      continue;
+    }
+    const char** name = further_output(option, &result);
+    if (name != nullptr && i + 1 < argc) {
+      *name = argv[++i];
       continue;
     }
     if (std::strcmp(option, "--full-sort") == 0) {

@@ -16,6 +16,10 @@ struct command_line {
   // --seed-from-report R: the clock value is found from the report R of an
   // earlier run of the same input.
   const char* seed_report = nullptr;
+  // The further outputs (results.hpp); null when not asked for.
+  const char* html_name = nullptr;          // --html FILE
+  const char* json_name = nullptr;          // --json FILE
+  const char* realizations_name = nullptr;  // --realizations FILE
 };
 
 // The worker threads that --threads N asks for: none for 1 (the drawing

@@ -1,5 +1,6 @@
 #include "peakrisk/driver/format.hpp"
 
+#include <charconv>
 #include <cstring>
 
 namespace peakrisk {
@@ -34,6 +35,34 @@ std::string format_exponent(double x, int width, int precision) {
   char buf[128];
   const int len = format_into(buf, x, width, precision);
   return std::string(buf, static_cast<std::size_t>(len));
+}
+
+std::string shortest_text(double x) {
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, x).ptr;
+  return std::string(buf, end);
+}
+
+std::string scientific_text(double x, int significant) {
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific,
+                                 significant - 1)
+                       .ptr;
+  std::string text(buf, end);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::string exponent = text.substr(e + 1);
+  const bool negative = exponent[0] == '-';
+  std::size_t digits = exponent.find_first_not_of("+-0");
+  if (digits == std::string::npos) digits = exponent.size() - 1;
+  return text.substr(0, e + 1) + (negative ? "-" : "") + exponent.substr(digits);
+}
+
+std::string fixed_text(double x, int decimals) {
+  char buf[400];
+  const auto end =
+      std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals).ptr;
+  return std::string(buf, end);
 }
 
 void write_exponent(std::FILE* out, double x, int width, int precision) {

@@ -1,4 +1,5 @@
-// Exponent-form fields of the output files.
+// Exponent-form fields of the output files, and the number texts of the
+// further outputs.
 //
 // Every exponent-form field of the files is written with the letter e, a sign
 // and at least three exponent digits (1000 in "%12.6le" is 1.000000e+003),
@@ -18,5 +19,18 @@ std::string format_exponent(double x, int width, int precision);
 
 // Writes format_exponent(x, width, precision) to out.
 void write_exponent(std::FILE* out, double x, int width, int precision);
+
+// The further outputs write numbers in the C++ library's character
+// conversion, which no locale changes. A NaN is "nan", an infinity "inf".
+
+// The shortest text that reads back as exactly x ("0.1", "2.5e-05").
+std::string shortest_text(double x);
+
+// x with `significant` digits in exponent form, the exponent without a plus
+// sign or leading zeros: 0.0704 with 2 digits is "7.0e-2".
+std::string scientific_text(double x, int significant);
+
+// x with `decimals` digits after the point ("12.5").
+std::string fixed_text(double x, int decimals);
 
 }  // namespace peakrisk

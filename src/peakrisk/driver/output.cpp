@@ -124,9 +124,10 @@ void on_terminate() {
   std::abort();
 }
 
-[[noreturn]] void open_failure(const std::string& name, int item, int error) {
-  fatal_error("Opps.  Could not open Output file\n" + name + " (input item " +
-              std::to_string(item) + "): " + std::strerror(error));
+[[noreturn]] void open_failure(const std::string& name, const std::string& source,
+                               int error) {
+  fatal_error("Opps.  Could not open Output file\n" + name + " (" + source +
+              "): " + std::strerror(error));
 }
 
 mode_t new_file_mode() {
@@ -232,17 +233,18 @@ void announce_unchanged_outputs() {
   announce = true;
 }
 
-std::FILE* open_output(const std::string& name, const char* what, int item) {
+std::FILE* open_output(const std::string& name, const char* what,
+                       const std::string& source) {
   const output_target t = resolve_output(name);
-  if (t.error != 0) open_failure(name, item, t.error);
+  if (t.error != 0) open_failure(name, source, t.error);
   entry e{what, name, t.path, "", route::renamed, nullptr};
   if (!t.regular) {
     struct stat st;
     if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      open_failure(name, item, EISDIR);
+      open_failure(name, source, EISDIR);
     e.how = route::direct;
     e.stream = std::fopen(name.c_str(), "w");
-    if (e.stream == nullptr) open_failure(name, item, errno);
+    if (e.stream == nullptr) open_failure(name, source, errno);
   } else {
     mode_t mode = new_file_mode();
     struct stat st;
@@ -258,12 +260,12 @@ std::FILE* open_output(const std::string& name, const char* what, int item) {
       fd = make_temporary(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp",
                           target.filename().string(), &e.temp);
     }
-    if (fd < 0) open_failure(name, item, errno);
+    if (fd < 0) open_failure(name, source, errno);
     if (fchmod(fd, mode) != 0 || (e.stream = fdopen(fd, "w")) == nullptr) {
       const int error = errno;
       close(fd);
       unlink(e.temp.c_str());
-      open_failure(name, item, error);
+      open_failure(name, source, error);
     }
   }
   outputs.push_back(e);

@@ -51,11 +51,12 @@ void install_output_guards();
 // set-up calls it once the input file is open).
 void announce_unchanged_outputs();
 
-// Opens output `what` (as "dose-risk file") named `name` by input item
-// `item`, at its temporary file or directly. A failure ends the run with
-// "Opps.  Could not open Output file" and a line naming the file and the
-// reason.
-std::FILE* open_output(const std::string& name, const char* what, int item);
+// Opens output `what` (as "dose-risk file") named `name` by `source` (as
+// "input item 2" or "--html"), at its temporary file or directly. A failure
+// ends the run with "Opps.  Could not open Output file" and a line naming the
+// file, its source and the reason.
+std::FILE* open_output(const std::string& name, const char* what,
+                       const std::string& source);
 
 // Flushes out; a write or flush error ends the run through fatal_error with
 // "could not write the <what> <name>" and a line with the reason.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "peakrisk/driver/command_line.hpp"
 #include "peakrisk/driver/console.hpp"
@@ -10,6 +11,7 @@
 #include "peakrisk/driver/report.hpp"
 #include "peakrisk/driver/reproduce.hpp"
 #include "peakrisk/driver/resources.hpp"
+#include "peakrisk/driver/results.hpp"
 #include "peakrisk/driver/run_state.hpp"
 #include "peakrisk/driver/sampling.hpp"
 #include "peakrisk/driver/setup.hpp"
@@ -64,16 +66,24 @@ int run_program(int argc, char** argv) {
   const std::string note = long_run_note(setup);
   if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
 
-  run_state.seed_given = args.seed_time.has_value() || args.seed_report != nullptr;
+  run_state.seed_source = args.seed_time                ? "--seed"
+                          : args.seed_report != nullptr ? "--seed-from-report"
+                                                        : "clock";
   run_state.seed_time = seed_time_of_run(args, setup, archived);
   std::int32_t generator = seed_from_time(run_state.seed_time);
   run_nominal_pass(run_state, &generator);
 
   const owned_dmatrix pct(1, n_statistics, 1, setup.n_outer);
+  std::optional<realization_store> store;
+  if (wants_further_outputs(run_state)) options.log = &store.emplace(setup.n_outer).log;
   run_nested_loop(&run_state, pct.get(), &generator, options);
 
   show_message("Printing Report");
   write_report(pct.get(), setup.peaks.get(), setup.min_conc, setup.max_conc);
+  if (store)
+    write_further_outputs(run_state,
+                          {{argv, argv + argc}, args.input_name, args.batch_text}, *store,
+                          pct.get());
   // Every file is written, synced and in place, and any failure reported,
   // before the run may call itself successful.
   std::fclose(run_state.input);

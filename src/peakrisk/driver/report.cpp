@@ -3,27 +3,19 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "peakrisk/analysis/order_statistics.hpp"
 #include "peakrisk/driver/echo.hpp"
 #include "peakrisk/driver/format.hpp"
+#include "peakrisk/driver/run_record.hpp"
 #include "peakrisk/driver/run_state.hpp"
 #include "peakrisk/driver/simulation.hpp"
 #include "peakrisk/numeric/moment.hpp"
 
 namespace peakrisk {
 
-namespace {
-
-constexpr std::int32_t n_table_rows = 39;
-
-}  // namespace
-
 std::string calendar_text(std::time_t t) {
-  std::tm local{};
-  char buf[64];
-  if (localtime_r(&t, &local) == nullptr ||
-      std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y\n", &local) == 0)
-    return "(unknown time)\n";
-  return buf;
+  const std::string text = local_time_text(t, "%a %b %e %H:%M:%S %Y\n");
+  return text.empty() ? "(unknown time)\n" : text;
 }
 
 void write_report(dmat pct, dvec peaks, double min_conc, double max_conc) {
@@ -73,7 +65,7 @@ void write_report(run_state_t* state, dmat pct, dvec peaks, double min_conc,
                "--------\n");
   for (std::int32_t i = 1; i <= n_table_rows; ++i) {
     std::fprintf(out, "%7.3lf ", i / 40.0);
-    const auto c = static_cast<std::int32_t>((std::int64_t{i} * n_outer) / 40);
+    const auto c = static_cast<std::int32_t>(quantile_rank(n_outer, {i, 40}));
     for (std::int32_t k = 1; k <= n_statistics; ++k) {
       std::fputs("   ", out);
       write_exponent(out, pct[k][c], 8, 2);

@@ -13,6 +13,9 @@
 
 namespace peakrisk {
 
+// Rows of the table: row i shows the cumulative probability i/40.
+inline constexpr std::int32_t n_table_rows = 39;
+
 // Writes the report to state's report file from the row-sorted percentile
 // matrix (rows 1..6, columns 1..n_outer) and the sorted peaks; sets the
 // finish time. The report ends without a final line break and the file is

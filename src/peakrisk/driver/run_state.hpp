@@ -37,6 +37,13 @@ struct run_setup {
   std::int32_t batch = 0;
 };
 
+// An output that an option of the command line asks for (results.hpp).
+struct further_output {
+  const char* what = "";  // its kind, as messages name it
+  std::string name;       // empty when not asked for
+  std::FILE* file = nullptr;
+};
+
 // One run: its set-up, its open files, when its nested loop ran and the
 // generator state it started from.
 struct run_state_t {
@@ -44,11 +51,15 @@ struct run_state_t {
   // The clock reading that seeded the generator (or --seed's T in its
   // place): with the input file it repeats the run exactly.
   std::time_t seed_time = 0;
-  bool seed_given = false;  // seed_time came from --seed
+  // Where seed_time came from: "clock", "--seed" or "--seed-from-report".
+  const char* seed_source = "clock";
   std::FILE* input = nullptr;
   std::FILE* dose_risk = nullptr;
   std::FILE* percentile = nullptr;
   std::FILE* report = nullptr;
+  further_output html{"HTML report", {}, nullptr};
+  further_output json{"JSON results", {}, nullptr};
+  further_output realizations{"realizations file", {}, nullptr};
   std::time_t start_time = 0;
   std::time_t finish_time = 0;
   std::int32_t recorded_seed = 0;  // the generator state after the nominal pass

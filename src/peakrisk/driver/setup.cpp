@@ -36,7 +36,8 @@ std::FILE* open_input(const char* name) {
 // A run must neither write over its own input nor put two outputs into one
 // file. Where the files exist they are compared by identity, so that no
 // spelling of a path, and no link, hides one behind another.
-void check_output_names(const char* input_name, std::FILE* input, const run_setup& s) {
+// The open input as a target: its path, and its identity from the open file.
+output_target input_target(const char* input_name, std::FILE* input) {
   output_target in = resolve_output(input_name);
   struct stat st;
   if (fstat(fileno(input), &st) == 0) {
@@ -44,6 +45,11 @@ void check_output_names(const char* input_name, std::FILE* input, const run_setu
     in.device = st.st_dev;
     in.inode = st.st_ino;
   }
+  return in;
+}
+
+void check_output_names(const char* input_name, std::FILE* input, const run_setup& s) {
+  const output_target in = input_target(input_name, input);
   const std::string* names[3] = {&s.dose_risk_name, &s.percentile_name, &s.report_name};
   output_target out[3];
   for (int k = 0; k < 3; ++k) {
@@ -59,6 +65,45 @@ void check_output_names(const char* input_name, std::FILE* input, const run_setu
                     std::to_string(l + 2) + " name the same output file " + *names[l]);
 }
 
+// The further outputs must not reach the input, a file of the input's, or
+// each other either.
+void check_further_names(const command_line& args, run_state_t* state) {
+  further_output* outputs[3] = {&state->html, &state->json, &state->realizations};
+  const char* names[3] = {args.html_name, args.json_name, args.realizations_name};
+  const char* options[3] = {"--html", "--json", "--realizations"};
+  const run_setup& setup = state->setup;
+  const std::string* legacy[3] = {&setup.dose_risk_name, &setup.percentile_name,
+                                  &setup.report_name};
+  const output_target input = input_target(args.input_name, state->input);
+  output_target chosen[3];
+  for (int k = 0; k < 3; ++k) {
+    if (names[k] == nullptr) continue;
+    const std::string name = names[k];
+    const std::string named = std::string(options[k]) + " " + name;
+    if (name.empty())
+      fatal_error(std::string("the file name of ") + options[k] + " is empty");
+    chosen[k] = resolve_output(name);
+    if (same_target(chosen[k], input)) fatal_error(named + " names the input file");
+    for (int l = 0; l < 3; ++l)
+      if (same_target(chosen[k], resolve_output(*legacy[l])))
+        fatal_error(named + " names the same file as input item " +
+                    std::to_string(l + 2));
+    for (int l = 0; l < k; ++l)
+      if (!outputs[l]->name.empty() && same_target(chosen[k], chosen[l]))
+        fatal_error(named + " names the same file as " + options[l] + " " +
+                    outputs[l]->name);
+    outputs[k]->name = name;
+  }
+}
+
+void open_further_outputs(run_state_t* state) {
+  const char* options[3] = {"--html", "--json", "--realizations"};
+  further_output* outputs[3] = {&state->html, &state->json, &state->realizations};
+  for (int k = 0; k < 3; ++k)
+    if (!outputs[k]->name.empty())
+      outputs[k]->file = open_output(outputs[k]->name, outputs[k]->what, options[k]);
+}
+
 }  // namespace
 
 void set_up_run(const command_line& args, run_state_t* state) {
@@ -72,9 +117,12 @@ void set_up_run(const command_line& args, run_state_t* state) {
 
   check(read_names_and_counts(in, setup));
   check_output_names(args.input_name, in, *setup);
-  state->dose_risk = open_output(setup->dose_risk_name, "dose-risk file", 2);
-  state->percentile = open_output(setup->percentile_name, "percentile file", 3);
-  state->report = open_output(setup->report_name, "report file", 4);
+  check_further_names(args, state);
+  state->dose_risk = open_output(setup->dose_risk_name, "dose-risk file", "input item 2");
+  state->percentile =
+      open_output(setup->percentile_name, "percentile file", "input item 3");
+  state->report = open_output(setup->report_name, "report file", "input item 4");
+  open_further_outputs(state);
 
   echo_block_a(*setup);
   check(read_parameters(in, setup));

@@ -7,7 +7,8 @@
 namespace peakrisk {
 
 // Opens the input file, reads and checks its 49 items into state->setup,
-// creates the three output files, echoes the set-up and pauses twice in
+// creates the three output files and the further outputs that args asks
+// for (their files in state), echoes the set-up and pauses twice in
 // interactive mode. On return the peaks are sorted ascending and their mean
 // and variance are set.
 void set_up_run(const command_line& args, run_state_t* state);

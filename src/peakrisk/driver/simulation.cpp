@@ -64,17 +64,25 @@ void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks
     column[6] = mean;
     return;
   }
-  // The mean exactly as moment forms it; its variance is not needed.
+  column[6] = realization_mean(risks, n);
+  select_ranks(static_cast<std::uint32_t>(n), risks, ranks, 5, &column[1]);
+}
+
+double realization_mean(dvec risks, std::int32_t n) {
+  // Exactly as moment forms it; its variance is not needed.
   double s = 0.0;
   for (std::int32_t i = 1; i <= n; ++i) s += risks[i];
-  column[6] = s / n;
-  select_ranks(static_cast<std::uint32_t>(n), risks, ranks, 5, &column[1]);
+  return s / n;
+}
+
+std::int32_t percentile_line_column(std::int32_t n_outer, std::int32_t g) {
+  return peakrisk::lround(n_outer * (g / 1000.0));
 }
 
 void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
   for (std::int32_t g = 1; g <= n_percentile_lines; ++g) {
     const double q = g / 1000.0;
-    const std::int32_t index = peakrisk::lround(n_outer * q);
+    const std::int32_t index = percentile_line_column(n_outer, g);
     std::fprintf(out, "%10.5lf %10.5lf", q, 1.0 - q);
     for (std::int32_t k = 1; k <= n_statistics; ++k) {
       std::fputs("  ", out);
@@ -127,14 +135,34 @@ struct finish_plan {
   dmat pct;
   realization_log* log;
   std::vector<std::int32_t> grid_ranks;  // ascending, one per grid level
+  // Without the full sort, the five ranks and the grid's in one ascending
+  // list, and where in it each of them stands.
+  std::vector<std::int32_t> merged_ranks;
+  std::int32_t statistic_at[5];
+  std::vector<std::int32_t> grid_at;
 };
 
 finish_plan make_plan(std::int32_t n_inner, dmat pct, const loop_options& options) {
-  finish_plan plan{{}, options.full_sort, pct, options.log, {}};
+  finish_plan plan{{}, options.full_sort, pct, options.log, {}, {}, {}, {}};
   percentile_ranks(n_inner, plan.ranks);
   if (options.log != nullptr)
     for (std::int32_t g = 0; g < options.log->n_grid; ++g)
       plan.grid_ranks.push_back(grid_rank(n_inner, options.log->grid_levels[g]));
+  if (plan.grid_ranks.empty() || plan.full_sort) return plan;
+  std::vector<std::pair<std::int32_t, std::int32_t>> order;  // rank, who
+  for (std::int32_t k = 0; k < 5; ++k) order.push_back({plan.ranks[k], -1 - k});
+  for (std::size_t g = 0; g < plan.grid_ranks.size(); ++g)
+    order.push_back({plan.grid_ranks[g], static_cast<std::int32_t>(g)});
+  std::sort(order.begin(), order.end());
+  plan.grid_at.resize(plan.grid_ranks.size());
+  for (std::size_t t = 0; t < order.size(); ++t) {
+    plan.merged_ranks.push_back(order[t].first);
+    const std::int32_t who = order[t].second;
+    if (who < 0)
+      plan.statistic_at[-1 - who] = static_cast<std::int32_t>(t);
+    else
+      plan.grid_at[static_cast<std::size_t>(who)] = static_cast<std::int32_t>(t);
+  }
   return plan;
 }
 
@@ -157,11 +185,28 @@ void finish_realization(const realization_draw& draw, std::int32_t n, dvec risks
     normal_cdfs(m, z, convert_dvector(&risks[start], 1, m));
   }
   double column[7];
+  if (!plan.merged_ranks.empty()) {
+    // One selection of the five ranks and the grid's together: the same
+    // exact order statistics as two selections, for one pass fewer over the
+    // risks.
+    thread_local std::vector<double> found;
+    found.resize(plan.merged_ranks.size());
+    column[6] = realization_mean(risks, n);
+    select_ranks(static_cast<std::uint32_t>(n), risks, plan.merged_ranks.data(),
+                 static_cast<int>(plan.merged_ranks.size()), found.data());
+    for (int k = 1; k <= 5; ++k)
+      column[k] = found[static_cast<std::size_t>(plan.statistic_at[k - 1])];
+    for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
+    for (std::size_t g = 0; g < plan.grid_at.size(); ++g)
+      plan.log->grid[static_cast<std::int32_t>(g) + 1][j] =
+          found[static_cast<std::size_t>(plan.grid_at[g])];
+    return;
+  }
   realization_statistics(risks, n, plan.ranks, plan.full_sort, column);
   for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
   if (plan.grid_ranks.empty()) return;
-  // The selection above only rearranged the risks: the r-th smallest is
-  // still the r-th smallest.
+  // The sort above only rearranged the risks: the r-th smallest is still the
+  // r-th smallest.
   thread_local std::vector<double> found;
   found.resize(plan.grid_ranks.size());
   select_ranks(static_cast<std::uint32_t>(n), risks, plan.grid_ranks.data(),

@@ -89,6 +89,9 @@ void percentile_ranks(std::int32_t n, std::int32_t ranks[5]);
 void realization_statistics(dvec risks, std::int32_t n, const std::int32_t ranks[5],
                             bool full_sort, double column[7]);
 
+// The mean of risks[1..n], summed in index order as moment sums it.
+double realization_mean(dvec risks, std::int32_t n);
+
 // What the drawing hands over for realization j: its bootstrapped record,
 // the record's tail scale, the drawn slope and intercept, and the generator's
 // table values of its n_inner accepted concentrations. The caller owns both
@@ -107,6 +110,10 @@ struct realization_draw {
 // realization's inputs go into its element j.
 void draw_realization(const run_setup& setup, std::int32_t j, realization_draw* draw,
                       std::int32_t* generator, realization_log* log = nullptr);
+
+// The column of the sorted matrix that line g of the percentile file shows:
+// lround(n_outer * (g / 1000.0)).
+std::int32_t percentile_line_column(std::int32_t n_outer, std::int32_t g);
 
 // Writes the 999 lines of the percentile file from the sorted matrix.
 void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer);

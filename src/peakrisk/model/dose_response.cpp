@@ -3,8 +3,13 @@
 #include <cmath>
 
 #include "peakrisk/random/normal.hpp"
+#include "peakrisk/random/normal_cdf.hpp"
 
 namespace peakrisk {
+
+double probit_risk(double c, double slope, double intercept) {
+  return normal_cdf(std::log10(c) * slope + intercept);
+}
 
 void draw_dose_response(double slope, double slope_se, double intercept,
                         double intercept_se, double rho, double* out_slope,

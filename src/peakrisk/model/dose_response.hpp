@@ -1,5 +1,5 @@
-// The correlated draw of the probit slope and intercept, from two standard
-// normal deviates.
+// The probit dose-response line, and the correlated draw of its slope and
+// intercept from two standard normal deviates.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,10 @@
 #include "peakrisk/numeric/arrays.hpp"
 
 namespace peakrisk {
+
+// The risk of concentration c under the line: normal_cdf(log10(c) * slope +
+// intercept), with no offset of 5 on the probit.
+double probit_risk(double c, double slope, double intercept);
 
 // A (slope, intercept) pair from the bivariate normal distribution with the
 // given means, standard errors and correlation rho, which must satisfy

@@ -1,0 +1,193 @@
+// The HTML report as a reader gets it. The page refers to nothing outside
+// itself and holds no script; a real browser (headless Chromium) fetches
+// nothing for it, logs nothing on its console, parses it as XML without an
+// error, draws every chart at a size, and lays no two texts of a chart over
+// each other. The browser's screenshot of the page is kept in the build tree
+// (artifacts/report.png) for a person to look at.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+
+namespace {
+
+using namespace peakrisk_test;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string example =
+    std::string(PEAKRISK_TEST_DATA) + "/../../examples/riverside.in";
+
+// The report of the bundled example, as the README shows it.
+std::string example_page(const scratch_dir& dir) {
+  dir.write("riverside.in", read_file(example));
+  const run_result r = run_peakrisk(dir, {"--seed", "20261222", "--threads", "0",
+                                          "--html", "r.html", "riverside.in", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return dir.read("r.html");
+}
+
+TEST(HtmlReport, NeedsNothingOutsideItself) {
+  scratch_dir dir;
+  const std::string page = example_page(dir);
+  EXPECT_THAT(page, Not(HasSubstr("<script")));
+  EXPECT_THAT(page, Not(HasSubstr("@import")));
+  EXPECT_FALSE(std::regex_search(page, std::regex(R"((src|href)\s*=)"))) << "a reference";
+  EXPECT_FALSE(std::regex_search(page, std::regex(R"(url\((?!#))"))) << "an outside url";
+  // The only addresses are the names of the XHTML and SVG vocabularies.
+  const std::regex address(R"(\w+://[^"'\s<>]*)");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), address);
+       it != std::sregex_iterator(); ++it)
+    EXPECT_THAT(it->str(), ::testing::AnyOf("http://www.w3.org/1999/xhtml",
+                                            "http://www.w3.org/2000/svg"));
+  // What the page must say in words.
+  EXPECT_THAT(page, HasSubstr("risk = \u03a6(<i>a</i> + <i>b</i>\u00b7log<sub>10</sub>"));
+  EXPECT_THAT(page, HasSubstr("No offset of 5 is added"));
+  EXPECT_THAT(page, HasSubstr("95th-percentile yearly risk: median "));
+  EXPECT_THAT(page, HasSubstr("Repeat with: <code>peakrisk --seed 20261222 --html r.html "
+                              "riverside.in 1</code>"));
+}
+
+// The browser, from PEAKRISK_CHROMIUM or as chromium on the path.
+std::string find_chromium() {
+  if (const char* given = std::getenv("PEAKRISK_CHROMIUM")) return given;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/chromium";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// Runs the browser headless on a file of dir with the extra arguments; its
+// standard output and error go to files of dir. A fresh profile for every
+// run, no network but the file, no sandbox only where it cannot work (as
+// root).
+int run_browser(const std::string& browser, const scratch_dir& dir,
+                const std::string& arguments, const std::string& page,
+                const std::string& out, const std::string& err) {
+  const std::string profile = dir.file("profile-" + out);
+  std::string command = "timeout 60 '" + browser +
+                        "' --headless --disable-gpu --disable-quic --no-first-run "
+                        "--disable-background-networking --disable-component-update "
+                        "--disable-sync --disable-dev-shm-usage --hide-scrollbars "
+                        "--user-data-dir='" +
+                        profile + "' ";
+  if (geteuid() == 0) command += "--no-sandbox ";
+  command += arguments + " 'file://" + dir.file(page) + "' > '" + dir.file(out) +
+             "' 2> '" + dir.file(err) + "'";
+  const int status = std::system(command.c_str());
+  std::filesystem::remove_all(profile);
+  return status;
+}
+
+// Reports, in an element the dump of the page then shows: the resources
+// the page loaded, its height, each chart's drawn size, and each pair of a
+// chart's texts whose boxes overlap.
+const char* const measuring_script = R"(<script>
+(function () {
+  const out = {resources: performance.getEntriesByType('resource').map(e => e.name),
+               height: Math.ceil(document.documentElement.scrollHeight), charts: [],
+               overlaps: []};
+  for (const svg of document.querySelectorAll('svg')) {
+    const r = svg.getBoundingClientRect();
+    out.charts.push({id: svg.id, width: r.width, height: r.height});
+    const texts = [...svg.querySelectorAll('text')].map(t => [t.textContent, t.getBoundingClientRect()]);
+    for (let i = 0; i < texts.length; ++i)
+      for (let j = i + 1; j < texts.length; ++j) {
+        const a = texts[i][1], b = texts[j][1];
+        if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 &&
+            b.top < a.bottom - 0.5)
+          out.overlaps.push(svg.id + ': "' + texts[i][0] + '" and "' + texts[j][0] + '"');
+      }
+  }
+  const pre = document.createElement('pre');
+  pre.id = 'measured';
+  pre.textContent = JSON.stringify(out);
+  document.body.appendChild(pre);
+})();
+</script>
+)";
+
+TEST(HtmlReport, RendersInARealBrowser) {
+  const std::string browser = find_chromium();
+  if (browser.empty())
+    GTEST_SKIP() << "no Chromium: install Debian's chromium (sh scripts/deps.sh --tests) "
+                    "or name the browser in PEAKRISK_CHROMIUM";
+  scratch_dir dir;
+  const std::string page = example_page(dir);
+  ASSERT_FALSE(page.empty());
+
+  // A control chart whose two texts do overlap shows that the measuring
+  // sees an overlap where there is one.
+  std::string measured_page = page;
+  measured_page.insert(measured_page.rfind("</body>"),
+                       std::string("<svg id=\"control\" width=\"400\" height=\"300\">"
+                                   "<text x=\"10\" y=\"20\">AAAA</text>"
+                                   "<text x=\"20\" y=\"24\">BBBB</text></svg>\n") +
+                           measuring_script);
+  dir.write("measured.html", measured_page);
+  // Measured at the width of the screenshot, whose height it gives.
+  ASSERT_EQ(
+      run_browser(browser, dir,
+                  "--window-size=1000,1000 --enable-logging=stderr --v=0 --dump-dom",
+                  "measured.html", "dom.txt", "log.txt"),
+      0)
+      << dir.read("log.txt");
+  const std::string dom = dir.read("dom.txt");
+  const std::size_t at = dom.find("<pre id=\"measured\">");
+  ASSERT_NE(at, std::string::npos) << dom.substr(0, 2000);
+  const std::size_t from = at + std::string("<pre id=\"measured\">").size();
+  std::string text = dom.substr(from, dom.find("</pre>", from) - from);
+  text = std::regex_replace(text, std::regex("&quot;"), "\"");
+  text = std::regex_replace(text, std::regex("&amp;"), "&");
+  const auto found = nlohmann::json::parse(text);
+
+  EXPECT_TRUE(found["resources"].empty()) << found["resources"].dump();
+  std::vector<std::string> ids;
+  for (const auto& chart : found["charts"]) {
+    ids.push_back(chart["id"]);
+    EXPECT_GT(chart["width"].get<double>(), 300.0) << chart["id"];
+    EXPECT_GT(chart["height"].get<double>(), 200.0) << chart["id"];
+  }
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"chart-cdf", "chart-dose", "chart-tornado",
+                                      "chart-conv-p95", "chart-conv-mean", "control"}));
+  EXPECT_EQ(found["overlaps"], nlohmann::json::array({"control: \"AAAA\" and \"BBBB\""}))
+      << found["overlaps"].dump(1);
+  // Nothing on the console: no error, no warning, nothing at all.
+  EXPECT_THAT(dir.read("log.txt"), Not(HasSubstr("CONSOLE")));
+
+  // As XML the page parses without an error.
+  dir.write("page.xhtml", page);
+  ASSERT_EQ(
+      run_browser(browser, dir, "--dump-dom", "page.xhtml", "xml.txt", "xml-log.txt"), 0);
+  const std::string xml = dir.read("xml.txt");
+  EXPECT_THAT(xml, HasSubstr("chart-tornado"));
+  EXPECT_THAT(xml, Not(HasSubstr("parsererror")));
+
+  // The screenshot of the whole page.
+  const std::string artifacts = PEAKRISK_ARTIFACT_DIR;
+  std::filesystem::create_directories(artifacts);
+  const int height = found["height"].get<int>();
+  EXPECT_EQ(run_browser(browser, dir,
+                        "--window-size=1000," + std::to_string(height) +
+                            " --screenshot='" + artifacts + "/report.png'",
+                        "r.html", "shot.txt", "shot-log.txt"),
+            0)
+      << dir.read("shot-log.txt");
+  EXPECT_GT(std::filesystem::file_size(artifacts + "/report.png"), 10000u);
+}
+
+}  // namespace
