@@ -2,6 +2,7 @@
 // per realization.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -144,5 +145,41 @@ void BM_statistics_full_sort(benchmark::State& state) {
 }
 BENCHMARK(BM_statistics_select)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_statistics_full_sort)->Arg(1000)->Arg(10000);
+
+
+// One realization's order statistics over n risks: the five percentile
+// ranks alone (a plain run), or with the 99 ranks of the further outputs'
+// grid merged in. The second argument is the width of the probits: 2 spreads
+// the risks over about two decades, as in the bundled example; 6 over many.
+void select_risks(benchmark::State& state, bool with_grid) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const auto width = static_cast<double>(state.range(1));
+  std::vector<double> risks(static_cast<std::size_t>(n));
+  std::int32_t seed = seed_from_time(1000000);
+  for (double& r : risks) r = normal_cdf(-0.5 - width * uniform01(&seed));
+  std::vector<std::int32_t> ranks(5);
+  percentile_ranks(n, ranks.data());
+  if (with_grid)
+    for (std::int32_t g = 1; g <= 99; ++g) ranks.push_back(grid_rank(n, g / 100.0));
+  std::sort(ranks.begin(), ranks.end());
+  std::vector<double> found(ranks.size());
+  const owned_dvector owner(1, n);
+  const dvec work = owner.get();
+  for (auto _ : state) {
+    for (std::int32_t i = 1; i <= n; ++i) work[i] = risks[static_cast<std::size_t>(i - 1)];
+    select_ranks(static_cast<std::uint32_t>(n), work, ranks.data(),
+                 static_cast<int>(ranks.size()), found.data());
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+void BM_select_five_ranks(benchmark::State& state) {
+  select_risks(state, false);
+}
+void BM_select_with_grid(benchmark::State& state) {
+  select_risks(state, true);
+}
+BENCHMARK(BM_select_five_ranks)->ArgsProduct({{10000, 100000}, {2, 6}});
+BENCHMARK(BM_select_with_grid)->ArgsProduct({{10000, 100000}, {2, 6}});
 
 }  // namespace

@@ -121,6 +121,6 @@ awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
   printf "1000x10000: one thread / all cores = %.2f\n", s / a
   if (t > 0) printf "1000x10000: one thread / two cores = %.2f (two cores never slower: >= 1)\n", s / t
 }'
-awk -v w="$ns_further_2000100000" -v a="$ns_all_2000100000" 'BEGIN {
+awk -v w="$ns_further_outputs_2000_100000" -v a="$ns_all_cores_2000_100000" 'BEGIN {
   printf "2000x100000: all cores with the further outputs / without = %.2f (goal <= 1.15)\n", w / a
 }'

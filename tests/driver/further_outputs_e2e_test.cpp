@@ -235,6 +235,14 @@ TEST(FurtherOutputs, SameOnEveryPath) {
     EXPECT_EQ(other.csv, base.csv) << path[0];
   }
   EXPECT_FALSE(html_without_session(base.html).empty());
+  // Alone, the realizations file keeps no grid of percentiles: the same rows.
+  for (const std::vector<std::string>& path :
+       {std::vector<std::string>{"--realizations", "r.csv"},
+        std::vector<std::string>{"--threads", "3", "--realizations", "r.csv"}}) {
+    const outputs alone = run_with(items, path);
+    ASSERT_EQ(alone.result.status, 0) << alone.result.err;
+    EXPECT_EQ(alone.csv, base.csv) << path[0];
+  }
 }
 
 TEST(FurtherOutputs, RealizationsFileReadsBackExactly) {

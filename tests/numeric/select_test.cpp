@@ -29,6 +29,12 @@ TEST(SelectRanks, FindsTheValuesThatTheSortPutsThere) {
       {"hundreds of binades", [&] { return std::exp(-700.0 * unit(gen)); }},
       {"zeros and ones", [&] { return unit(gen) < 0.5 ? 0.0 : 1.0; }},
       {"constant", [&] { return 0.15865525393145707; }},
+      // A resampled record: a third of the values are a few repeated ones.
+      {"ties among fine values",
+       [&] { return unit(gen) < 0.33 ? std::floor(unit(gen) * 5) / 9.0 : unit(gen); }},
+      // Most values in a span of a few hundred ulps, across a binade's edge.
+      {"a dense cluster in a wide spread",
+       [&] { return unit(gen) < 0.9 ? 0.5 + 1e-13 * (unit(gen) - 0.5) : 4.0 * unit(gen); }},
       {"negative values", [&] { return unit(gen) - 0.5; }},
       {"an infinity",
        [&] {
@@ -36,7 +42,7 @@ TEST(SelectRanks, FindsTheValuesThatTheSortPutsThere) {
        }},
   };
   for (const auto& kind : kinds) {
-    for (std::int32_t n : {1, 11, 30, 63, 64, 1000, 1001, 10000}) {
+    for (std::int32_t n : {1, 11, 30, 63, 64, 1000, 1001, 10000, 100003}) {
       dvec a = dvector(1, n), b = dvector(1, n);
       for (std::int32_t i = 1; i <= n; ++i) a[i] = b[i] = kind.draw();
       sort(static_cast<std::uint32_t>(n), b);

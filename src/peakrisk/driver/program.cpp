@@ -60,8 +60,12 @@ int run_program(int argc, char** argv) {
 
   loop_options options;
   options.full_sort = args.full_sort;
-  options.workers = fit_workers(setup.n_outer, setup.n_inner,
-                                worker_threads(args.threads), args.threads, 0);
+  const bool further = wants_further_outputs(run_state);
+  const bool grid = wants_percentile_grid(run_state);
+  options.workers = fit_workers(setup.n_outer, setup.n_inner, worker_threads(args.threads),
+                                args.threads,
+                                further ? realization_store_bytes(setup.n_outer, grid) : 0,
+                                grid);
 
   const std::string note = long_run_note(setup);
   if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
@@ -75,7 +79,7 @@ int run_program(int argc, char** argv) {
 
   const owned_dmatrix pct(1, n_statistics, 1, setup.n_outer);
   std::optional<realization_store> store;
-  if (wants_further_outputs(run_state)) options.log = &store.emplace(setup.n_outer).log;
+  if (further) options.log = &store.emplace(setup.n_outer, grid).log;
   run_nested_loop(&run_state, pct.get(), &generator, options);
 
   show_message("Printing Report");

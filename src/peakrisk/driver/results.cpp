@@ -7,7 +7,7 @@
 
 namespace peakrisk {
 
-realization_store::realization_store(std::int32_t n_outer)
+realization_store::realization_store(std::int32_t n_outer, bool with_grid)
     : levels(cdf_levels()),
       slope(1, n_outer),
       intercept(1, n_outer),
@@ -15,20 +15,24 @@ realization_store::realization_store(std::int32_t n_outer)
       resample_scale(1, n_outer),
       resample_max(1, n_outer),
       statistics(1, n_statistics, 1, n_outer),
-      grid(1, n_cdf_levels, 1, n_outer),
+      // Without the grid, a one-cell placeholder that n_grid = 0 leaves unread.
+      grid(1, with_grid ? n_cdf_levels : 1, 1, with_grid ? n_outer : 1),
       log{slope.get(),          intercept.get(),    resample_mean.get(),
           resample_scale.get(), resample_max.get(), statistics.get(),
-          n_cdf_levels,         levels.data(),      grid.get()} {}
+          with_grid ? n_cdf_levels : 0, levels.data(), grid.get()} {}
 
-std::uint64_t realization_store_bytes(std::int32_t n_outer) {
+std::uint64_t realization_store_bytes(std::int32_t n_outer, bool with_grid) {
   // Five inputs, the statistics and the grid, one double each per realization.
-  const std::uint64_t per = 5 + n_statistics + n_cdf_levels;
+  const std::uint64_t per = 5 + n_statistics + (with_grid ? n_cdf_levels : 0);
   return per * sizeof(double) * (static_cast<std::uint64_t>(n_outer) + 1);
 }
 
 bool wants_further_outputs(const run_state_t& state) {
-  return state.html.file != nullptr || state.json.file != nullptr ||
-         state.realizations.file != nullptr;
+  return wants_percentile_grid(state) || state.realizations.file != nullptr;
+}
+
+bool wants_percentile_grid(const run_state_t& state) {
+  return state.html.file != nullptr || state.json.file != nullptr;
 }
 
 void write_realizations_file(std::FILE* out, const realization_log& log,

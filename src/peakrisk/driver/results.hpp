@@ -22,9 +22,10 @@
 namespace peakrisk {
 
 // The arrays of a realization log over n_outer realizations, with the
-// further percentiles at cdf_levels().
+// further percentiles at cdf_levels() when with_grid (the HTML report and the
+// JSON results draw on them; the realizations file does not).
 struct realization_store {
-  explicit realization_store(std::int32_t n_outer);
+  realization_store(std::int32_t n_outer, bool with_grid);
   realization_store(const realization_store&) = delete;  // log points into it
   realization_store& operator=(const realization_store&) = delete;
   std::array<double, n_cdf_levels> levels;
@@ -34,10 +35,12 @@ struct realization_store {
 };
 
 // The bytes of a realization_store over n_outer realizations.
-std::uint64_t realization_store_bytes(std::int32_t n_outer);
+std::uint64_t realization_store_bytes(std::int32_t n_outer, bool with_grid);
 
-// Whether the run asks for any further output.
+// Whether the run asks for any further output, and whether for one that
+// needs the grid of percentiles.
 bool wants_further_outputs(const run_state_t& state);
+bool wants_percentile_grid(const run_state_t& state);
 
 // Writes each further output that state has open, after the report (so that
 // the finish time is set), from the store the loop filled and the row-sorted

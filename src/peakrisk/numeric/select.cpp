@@ -1,6 +1,7 @@
 #include "peakrisk/numeric/select.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -36,26 +37,32 @@ std::uint64_t bits_of(double x) {
   return b;
 }
 
-// A bin is the top 16 bits below the sign: the exponent and 5 mantissa bits,
-// a 32nd of a binade, so that the bins of the ranks hold few elements. Only
-// the bins between the smallest and the largest element are touched.
-constexpr int bin_shift = 47;
-constexpr std::uint32_t n_bins = 1u << 16;
+// A level of bins splits the span of bit patterns from the group's smallest
+// element to its largest into at most a given number of equal parts: an
+// element's bin is (bits - low) >> shift, with the smallest shift that keeps
+// the largest element's bin below that number. Each level takes its own
+// span, so narrow data get narrow bins, and a group whose elements are all
+// equal (a tie: resampled records repeat values) is known at once instead of
+// being binned again bit by bit.
+//
+// The first level has about one bin per 16 elements, and no more bins than
+// keep the counts in the first level of cache: finer bins would cost more in
+// misses, in clearing and in the search for the ranks than they save.
+constexpr std::uint32_t max_bins = 1u << 12;
+constexpr std::uint32_t min_bins = 1u << 8;
 constexpr std::uint64_t first_non_finite =
     0x7ff0000000000000u;  // +inf; NaN and negatives lie above
 constexpr std::uint32_t short_array = 64;
 constexpr int max_ranks = 128;
 // Up to this many ranks one selection over the whole front finds them. With
-// more, the ranks' bins hold most elements and that selection would pass
-// over them once per halving of the ranks, so the elements of the ranks'
-// bins are copied out grouped by bin instead and each group is searched on
-// its own.
+// more, that selection would pass over the front once per halving of the
+// ranks, so the elements of the ranks' bins are copied out grouped by bin
+// instead and each group is searched on its own.
 constexpr int few_ranks = 16;
-// A group of more than refine_above elements is binned again by the next
-// sub_bits bits, and so on down the mantissa, so that no selection runs over
-// a large group.
-constexpr int sub_bits = 8;
-constexpr std::uint32_t n_sub_bins = 1u << sub_bits;
+// A group of more than refine_above elements is binned again, into
+// n_sub_bins bins over its own span, so that no selection runs over a large
+// group.
+constexpr std::uint32_t n_sub_bins = 1u << 8;
 constexpr std::uint32_t refine_above = 256;
 
 // Where the ranks fall among the bins: each rank's bin and its rank within
@@ -89,55 +96,97 @@ void locate_ranks(const std::uint32_t* counts, std::uint32_t lo, std::uint32_t h
   }
 }
 
-std::uint32_t bin_at(double x, int shift, std::uint32_t mask) {
-  return static_cast<std::uint32_t>(bits_of(x) >> shift) & mask;
+// The smallest and the largest bit pattern of a[0..n), n >= 1; two running
+// extremes of each kind, in registers, so that no chain of comparisons runs
+// through every element.
+void extremes(const double* a, std::uint32_t n, std::uint64_t* low, std::uint64_t* high) {
+  std::uint64_t lo = ~std::uint64_t{0}, lo2 = lo, hi = 0, hi2 = 0;
+  for (std::uint32_t i = 0; i + 1 < n; i += 2) {
+    const std::uint64_t b = bits_of(a[i]), c = bits_of(a[i + 1]);
+    lo = b < lo ? b : lo;
+    hi = b > hi ? b : hi;
+    lo2 = c < lo2 ? c : lo2;
+    hi2 = c > hi2 ? c : hi2;
+  }
+  if (n % 2 != 0) {
+    const std::uint64_t b = bits_of(a[n - 1]);
+    lo = std::min(lo, b);
+    hi = std::max(hi, b);
+  }
+  *low = std::min(lo, lo2);
+  *high = std::max(hi, hi2);
+}
+
+struct binning {
+  std::uint64_t low;
+  int shift;
+  std::uint32_t last;  // the bin of the largest element
+  std::uint32_t of(double x) const {
+    return static_cast<std::uint32_t>((bits_of(x) - low) >> shift);
+  }
+};
+
+// At most n_bins bins over the bit patterns low..high.
+binning bins_over(std::uint64_t low, std::uint64_t high, std::uint32_t n_bins) {
+  int shift = 0;
+  while (((high - low) >> shift) >= n_bins) ++shift;
+  return {low, shift, static_cast<std::uint32_t>((high - low) >> shift)};
 }
 
 // Moves the elements of the marked bins to the front; returns its size.
 std::uint32_t move_to_front(double* a, std::uint32_t n, const std::uint8_t* group,
-                            int shift, std::uint32_t mask) {
+                            const binning& bins) {
   std::uint32_t front = 0;
   for (std::uint32_t i = 0; i < n; ++i)
-    if (group[bin_at(a[i], shift, mask)] != 0) std::swap(a[front++], a[i]);
+    if (group[bins.of(a[i])] != 0) std::swap(a[front++], a[i]);
   return front;
 }
 
 void select_refined(double* a, double* spare, std::uint32_t n, const std::int32_t* ranks,
-                    int count, double* values, int shift);
+                    int count, double* values);
 
-// One level of the many-ranks selection over from[0..n), whose bins (the
-// mask bits from shift up) have the given counts and whose ranks lie in the
-// bins of rb: every element is copied to to[0..n) grouped by bin, the groups
-// of the ranks' bins first, and each of those is searched on its own, its
-// place in from serving as the spare buffer of the next level.
+// One level of the many-ranks selection over from[0..n), whose bins have
+// the given counts and whose ranks lie in the bins of rb. The elements of the ranks' bins are first packed, in order,
+// into spare[0..) (spare may be from itself), then copied from there to
+// to[0..) grouped by bin, and each group is searched on its own, its place
+// in spare serving as the spare buffer of the next level.
 //
-// The copy runs from both ends at once, the front half filling each group
-// upwards from its start and the back half downwards from its end, so that
-// the two chains of "read a group's next place, write there, advance it" do
-// not wait on each other; without a branch, since which group comes next is
-// as good as random.
-void scatter_select(const double* from, double* to, double* from_spare, std::uint32_t n,
+// The packing writes every element and advances only past those it keeps,
+// so no branch depends on the data and the position stays in a register;
+// the elements of the other bins, most of them, never reach the grouping
+// copy, whose per-group positions go through memory. That copy runs from
+// both ends at once, the front half filling each group upwards from its
+// start and the back half downwards from its end, so that the two chains of
+// "read a group's next place, write there, advance it" do not wait on each
+// other; without a branch, since which group comes next is as good as
+// random.
+void scatter_select(const double* from, double* to, double* spare, std::uint32_t n,
                     const std::uint32_t* counts, const std::uint8_t* group,
-                    const rank_bins& rb, int count, int shift, std::uint32_t mask,
+                    const rank_bins& rb, int count, const binning& bins,
                     double* values) {
   const int n_groups = rb.n_groups;
   std::uint32_t start[max_ranks + 1] = {0};
   for (int g = 0; g < n_groups; ++g) start[g + 1] = start[g] + counts[rb.group_bin[g]];
-  // Group 0 is every other bin: the places after the ranks' groups.
-  double* up[max_ranks + 1];
-  double* down[max_ranks + 1];
-  up[0] = to + start[n_groups];
-  down[0] = to + n;
+  std::uint32_t kept = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const double x = from[i];
+    spare[kept] = x;
+    kept += group[bins.of(x)] != 0 ? 1u : 0u;
+  }
+  // Group g + 1 of the table fills to[start[g]..start[g + 1]); no packed
+  // element is in group 0.
+  double* up[max_ranks + 1] = {to};
+  double* down[max_ranks + 1] = {to};
   for (int g = 0; g < n_groups; ++g) {
     up[g + 1] = to + start[g];
     down[g + 1] = to + start[g + 1];
   }
-  for (std::uint32_t i = 0, j = n; i < j;) {
-    const double x = from[i++];
-    *up[group[bin_at(x, shift, mask)]]++ = x;
+  for (std::uint32_t i = 0, j = kept; i < j;) {
+    const double x = spare[i++];
+    *up[group[bins.of(x)]]++ = x;
     if (i == j) break;
-    const double y = from[--j];
-    *--down[group[bin_at(y, shift, mask)]] = y;
+    const double y = spare[--j];
+    *--down[group[bins.of(y)]] = y;
   }
   int t = 0;
   for (int g = 0; g < n_groups; ++g) {
@@ -145,34 +194,39 @@ void scatter_select(const double* from, double* to, double* from_spare, std::uin
     const int first = t;
     for (; t < count && rb.bin_of[t] == rb.group_bin[g]; ++t)
       local[t - first] = static_cast<std::int32_t>(rb.rank_in_bin[t]);
-    select_refined(to + start[g], from_spare + start[g], start[g + 1] - start[g], local,
-                   t - first, values + first, shift - sub_bits);
+    select_refined(to + start[g], spare + start[g], start[g + 1] - start[g], local,
+                   t - first, values + first);
   }
 }
 
-// The ranks within a[0..n), whose elements share every bit above the next
-// sub_bits bits from shift up; spare[0..n) may be overwritten. The counts
-// are taken in two tables, for the two halves, for the reason the copy runs
-// from both ends.
+// The ranks within a[0..n), whose bits order like their values; spare[0..n)
+// may be overwritten. The counts are taken in two tables, for the two
+// halves, for the reason the grouping copy runs from both ends.
 void select_refined(double* a, double* spare, std::uint32_t n, const std::int32_t* ranks,
-                    int count, double* values, int shift) {
-  if (n <= refine_above || shift < 0) {
+                    int count, double* values) {
+  if (n <= refine_above) {
     select_by_partition(a, n, ranks, count, values);
     return;
   }
+  std::uint64_t low, high;
+  extremes(a, n, &low, &high);
+  if (low == high) {
+    std::fill(values, values + count, a[0]);
+    return;
+  }
+  const binning bins = bins_over(low, high, n_sub_bins);
   std::uint32_t counts[n_sub_bins] = {}, other[n_sub_bins] = {};
   std::uint8_t group[n_sub_bins] = {};
-  constexpr std::uint32_t mask = n_sub_bins - 1;
   const std::uint32_t half = n / 2;
   for (std::uint32_t i = 0; i < half; ++i) {
-    ++counts[bin_at(a[i], shift, mask)];
-    ++other[bin_at(a[half + i], shift, mask)];
+    ++counts[bins.of(a[i])];
+    ++other[bins.of(a[half + i])];
   }
-  if (n % 2 != 0) ++counts[bin_at(a[n - 1], shift, mask)];
+  if (n % 2 != 0) ++counts[bins.of(a[n - 1])];
   for (std::uint32_t k = 0; k < n_sub_bins; ++k) counts[k] += other[k];
   rank_bins rb;
-  locate_ranks(counts, 0, mask, ranks, count, group, &rb);
-  scatter_select(a, spare, a, n, counts, group, rb, count, shift, mask, values);
+  locate_ranks(counts, 0, bins.last, ranks, count, group, &rb);
+  scatter_select(a, spare, a, n, counts, group, rb, count, bins, values);
 }
 
 }  // namespace
@@ -186,34 +240,28 @@ void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int coun
     return;
   }
 
-  thread_local std::uint32_t counts[n_bins];  // zero between calls
-  // 0 between calls; for a bin that holds a rank, 1 + its index among them.
-  thread_local std::uint8_t group[n_bins];
-
-  std::uint64_t low = ~std::uint64_t{0}, high = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint64_t b = bits_of(a[i]);
-    low = std::min(low, b);
-    high = std::max(high, b);
-    ++counts[(b >> bin_shift) & (n_bins - 1)];
-  }
+  std::uint64_t low, high;
+  extremes(a, n, &low, &high);
   if (high >= first_non_finite) {
     // The bits no longer order like the values.
-    std::fill(counts, counts + n_bins, 0u);
     select_by_partition(a, n, ranks, count, values);
     return;
   }
-  const auto bin_lo = static_cast<std::uint32_t>(low >> bin_shift);
-  const auto bin_hi = static_cast<std::uint32_t>(high >> bin_shift);
+  const binning bins =
+      bins_over(low, high, std::clamp<std::uint32_t>(std::bit_ceil(n) / 16, min_bins, max_bins));
+  thread_local std::uint32_t counts[max_bins];  // zero between calls
+  // 0 between calls; for a bin that holds a rank, 1 + its index among them.
+  thread_local std::uint8_t group[max_bins];
+  for (std::uint32_t i = 0; i < n; ++i) ++counts[bins.of(a[i])];
 
   rank_bins rb;
-  locate_ranks(counts, bin_lo, bin_hi, ranks, count, group, &rb);
+  locate_ranks(counts, 0, bins.last, ranks, count, group, &rb);
 
   if (count <= few_ranks) {
     // The elements of the target bins, moved to the front, sorted in bin
     // order make one run; a rank there is its rank in its bin plus the sizes
     // of the target bins below.
-    const std::uint32_t front = move_to_front(a, n, group, bin_shift, n_bins - 1);
+    const std::uint32_t front = move_to_front(a, n, group, bins);
     std::int32_t front_ranks[max_ranks];
     std::uint32_t before = 0;
     for (int r = 0; r < count; ++r) {
@@ -226,11 +274,11 @@ void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int coun
     for (auto& b : buffers)
       if (b.size() < n) b.resize(n);
     scatter_select(a, buffers[0].data(), buffers[1].data(), n, counts, group, rb, count,
-                   bin_shift, n_bins - 1, values);
+                   bins, values);
   }
 
   for (int g = 0; g < rb.n_groups; ++g) group[rb.group_bin[g]] = 0;
-  std::fill(counts + bin_lo, counts + bin_hi + 1, 0u);
+  std::fill(counts, counts + bins.last + 1, 0u);
 }
 
 }  // namespace peakrisk

@@ -6,15 +6,17 @@
 // sorted.
 //
 // Method. For data that are all non-negative and finite (risks, for
-// instance) the bit patterns of the doubles order like their values, so one
-// pass counts the elements per bin of the leading exponent and mantissa
-// bits, and the prefix counts tell which bin holds each requested rank. For
-// a few ranks a second pass moves the elements of those few bins to the
-// front and a selection over that short front finishes. For many ranks (the
-// percentiles of a fine grid) those bins hold most elements: a second pass
-// copies them, grouped by bin, into a per-thread buffer (which grows to the
-// largest such share it has held), and each group is binned again by the
-// next mantissa bits while it is large, then searched by selection; arr
+// instance) the bit patterns of the doubles order like their values. A first
+// pass finds the smallest and the largest pattern, a second counts the
+// elements per bin, the span between them cut into equal bins (about one
+// per 16 elements, at most 4096), and the prefix counts tell which bin holds
+// each requested rank. For a few ranks a third pass moves the elements of
+// those bins to the front and a selection over that short front finishes.
+// For many ranks (the percentiles of a fine grid) the elements of the ranks'
+// bins are packed into a per-thread buffer (which grows to the largest n it
+// has held) and grouped by bin, and each group is searched on its own: a
+// group whose elements are all equal gives its value at once, a large one is
+// binned again over its own span, a small one is searched by selection; arr
 // itself is then left as it was. Any other data (a negative value, an
 // infinity, a NaN), and short arrays, take a divide-and-conquer selection
 // instead: the middle requested rank is placed by one selection over the
