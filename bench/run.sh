@@ -4,7 +4,8 @@
 # simulation, the peak memory of each run and the ratios the performance
 # goals are stated in. "further-outputs" is the all-cores run that also
 # writes the HTML report, the JSON results and the realizations file, and so
-# keeps the 1st to 99th percentiles of every realization.
+# keeps the 1st to 99th percentiles of every realization; it takes turns with
+# the plain all-cores run, and the last line gives their ratio.
 #
 #   bench/run.sh [REPEATS [BASELINE]]
 #
@@ -88,13 +89,19 @@ for size in 1000x1000 1000x10000 2000x100000; do
   for path in $size_paths; do
     now_cmd=$(command_for "$root/build-bench" "$path")
     base_cmd=$(command_for "$work/baseline/build" "$path")
+    # The further outputs take turns with the plain all-cores run of the
+    # same tree, so that their cost is a ratio of the same sitting.
+    plain_cmd=$(command_for "$root/build-bench" all-cores)
     : > "$work/now"
     : > "$work/base"
+    : > "$work/plain"
     for r in $(seq "$repeats"); do
       (cd "$work" && run_once $now_cmd) >> "$work/now"
-      # The baseline has no further outputs to time.
-      [ -n "$baseline" ] && [ "$path" != further-outputs ] &&
+      if [ "$path" = further-outputs ]; then
+        (cd "$work" && run_once $plain_cmd) >> "$work/plain"
+      elif [ -n "$baseline" ]; then
         (cd "$work" && run_once $base_cmd) >> "$work/base"
+      fi
     done
     set -- $(median < "$work/now")
     ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
@@ -102,6 +109,10 @@ for size in 1000x1000 1000x10000 2000x100000; do
     printf "%-12s %-13s %10s %9s" "$size" "$path" "$ns" "$mib"
     key=$(echo "${path}_$size" | tr -- '-x' '__')
     eval "ns_$key=$ns"
+    if [ "$path" = further-outputs ]; then
+      set -- $(median < "$work/plain")
+      plain_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
+    fi
     if [ -n "$baseline" ] && [ "$path" != further-outputs ]; then
       set -- $(median < "$work/base")
       base_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
@@ -121,6 +132,6 @@ awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
   printf "1000x10000: one thread / all cores = %.2f\n", s / a
   if (t > 0) printf "1000x10000: one thread / two cores = %.2f (two cores never slower: >= 1)\n", s / t
 }'
-awk -v w="$ns_further_outputs_2000_100000" -v a="$ns_all_cores_2000_100000" 'BEGIN {
-  printf "2000x100000: all cores with the further outputs / without = %.2f (goal <= 1.15)\n", w / a
+awk -v w="$ns_further_outputs_2000_100000" -v a="$plain_ns" 'BEGIN {
+  printf "2000x100000: all cores with the further outputs / without, in turns = %.2f (%s / %s ns; goal <= 1.15)\n", w / a, w, a
 }'
