@@ -1,9 +1,10 @@
 // The program's output bytes against the recorded outputs of tests/data/golden:
 // the console, the dose-risk file, the percentile file and the report from its
-// seed line on, for every case of cases.txt, on the default path and with
-// every core.
+// seed line on, for every case of cases.txt, on the default path, with every
+// core, and with the C library's other paths of its elementary functions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -72,12 +73,32 @@ std::string from_seed_line(const std::string& report) {
   return at == std::string::npos ? std::string() : report.substr(at);
 }
 
+// The C library picks its exp, log, log10 and pow at start-up by processor
+// feature, and its variants for processors with and without fused
+// multiply-add differ in the last bit of about one result in a thousand.
+// This setting makes it take the variants of a processor without those
+// features (both spellings of the feature names, since the C library's
+// versions differ; unknown names are ignored), so that the run sees the
+// arithmetic of an older machine.
+const char* const older_machine =
+    "glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA,-AVX512F";
+
+struct path {
+  std::vector<std::string> options;
+  const char* tunables;
+  std::string what;
+};
+
 TEST(RecordedOutputs, EveryByteAsRecorded) {
   const auto cases = golden_cases();
   ASSERT_GE(cases.size(), 6u);
+  const path paths[] = {{{}, nullptr, ""},
+                        {{"--threads", "0"}, nullptr, " --threads 0"},
+                        {{"--threads", "0"}, older_machine, " on an older machine's libm"}};
   for (const auto& c : cases) {
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{}, std::vector<std::string>{"--threads", "0"}}) {
+    for (const path& p : paths) {
+      const std::vector<std::string>& options = p.options;
+      if (p.tunables != nullptr) setenv("GLIBC_TUNABLES", p.tunables, 1);
       scratch_dir dir;
       dir.write("case.in", case_input(c));
       std::vector<std::string> args = {"--seed", c.seed};
@@ -85,7 +106,8 @@ TEST(RecordedOutputs, EveryByteAsRecorded) {
       args.push_back("case.in");
       args.push_back(c.batch);
       const run_result r = run_peakrisk(dir, args, "\n\n");
-      const std::string how = c.name + (options.empty() ? "" : " --threads 0");
+      unsetenv("GLIBC_TUNABLES");
+      const std::string how = c.name + p.what;
       ASSERT_EQ(r.status, 0) << how << r.err;
       EXPECT_EQ(r.err, "") << how;
       EXPECT_EQ(r.out, read_file(golden + c.name + ".out")) << how;
