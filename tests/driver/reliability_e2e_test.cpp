@@ -319,7 +319,7 @@ TEST(FailFast, WhatCannotFitOrComputeEndsTheRunBeforeTheLongWork) {
       {"more threads than memory allows, then an unreachable interval",
        {{6, "100000000"}, {12, "5000"}, {13, "6000"}},
        {"--threads", "1024"},
-       {"--threads 1024 would need about 574113 MiB of memory, more than the ",
+       {"--threads 1024 would need about 1148606 MiB of memory, more than the ",
         " of this machine: running with ", "cannot be reached"}},
       {"standard errors too large to compute with",
        {{8, "1e308"}, {10, "1e308"}},

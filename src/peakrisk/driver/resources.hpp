@@ -10,11 +10,9 @@ std::uint64_t physical_memory_bytes();
 
 // The worker threads that fit: `workers`, or fewer when the loop's memory
 // with that many would exceed the machine's, with a note on standard error.
-// extra_bytes: what the run holds besides (a realization log); keeps_grid:
-// whether the loop keeps a grid of percentiles in it. A run that does not
-// fit even without workers ends with the figures.
+// extra_bytes: what the run holds besides (a realization log). A run that
+// does not fit even without workers ends with the figures.
 std::int32_t fit_workers(std::int32_t n_outer, std::int32_t n_inner, std::int32_t workers,
-                         std::int32_t threads_asked, std::uint64_t extra_bytes,
-                         bool keeps_grid);
+                         std::int32_t threads_asked, std::uint64_t extra_bytes);
 
 }  // namespace peakrisk

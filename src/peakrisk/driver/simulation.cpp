@@ -31,19 +31,18 @@
 
 namespace peakrisk {
 
-std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner, std::int32_t workers,
-                         bool keeps_grid) {
+std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner, std::int32_t workers) {
   const std::uint64_t outer = static_cast<std::uint64_t>(n_outer) + 1;
   const std::uint64_t inner = static_cast<std::uint64_t>(n_inner) + 1;
   const std::uint64_t w = workers > 0 ? std::min(workers, n_outer) : 0;
   // As run_parallel allocates: a slot holds a resample and the table values
   // of one realization, and every finisher (the drawing thread too) has its
-  // risks, and with a grid two buffers of as many values for select_ranks.
+  // risks and select_ranks' two buffers, which hold up to 3/4 as many each.
   const std::uint64_t slots = w > 0 ? std::min<std::uint64_t>(2 * w + 2, outer - 1) : 1;
   const std::uint64_t slot =
       sizeof(double) * (n_peaks + 1) + sizeof(std::int32_t) * inner;
   return sizeof(double) * (n_statistics + 1) * outer + slots * slot +
-         (w + 1) * (keeps_grid ? 3 : 1) * sizeof(double) * inner;
+         (w + 1) * 5 * sizeof(double) * inner / 2;
 }
 
 std::int32_t grid_rank(std::int32_t n, double q) {

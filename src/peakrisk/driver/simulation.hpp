@@ -75,11 +75,10 @@ void run_nested_loop(run_state_t* state, dmat pct, std::int32_t* generator,
                      const loop_options& options = {});
 
 // The bytes that the loop allocates for its counts and workers (the
-// percentile matrix, the sort of its rows, the risks and the workers'
-// realizations in flight, and with a grid of a realization log the
-// selection's buffers); the log itself is the caller's.
-std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner, std::int32_t workers,
-                         bool keeps_grid = false);
+// percentile matrix, the sort of its rows, the risks, the selection's
+// buffers and the workers' realizations in flight); a realization log is
+// the caller's.
+std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner, std::int32_t workers);
 
 // The percentile ranks of n risks: lround(n * level) for the five levels.
 void percentile_ranks(std::int32_t n, std::int32_t ranks[5]);

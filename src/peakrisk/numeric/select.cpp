@@ -54,11 +54,6 @@ constexpr std::uint64_t first_non_finite =
     0x7ff0000000000000u;  // +inf; NaN and negatives lie above
 constexpr std::uint32_t short_array = 64;
 constexpr int max_ranks = 128;
-// Up to this many ranks one selection over the whole front finds them. With
-// more, that selection would pass over the front once per halving of the
-// ranks, so the elements of the ranks' bins are copied out grouped by bin
-// instead and each group is searched on its own.
-constexpr int few_ranks = 16;
 // A group of more than refine_above elements is binned again, into
 // n_sub_bins bins over its own span, so that no selection runs over a large
 // group.
@@ -131,15 +126,6 @@ binning bins_over(std::uint64_t low, std::uint64_t high, std::uint32_t n_bins) {
   int shift = 0;
   while (((high - low) >> shift) >= n_bins) ++shift;
   return {low, shift, static_cast<std::uint32_t>((high - low) >> shift)};
-}
-
-// Moves the elements of the marked bins to the front; returns its size.
-std::uint32_t move_to_front(double* a, std::uint32_t n, const std::uint8_t* group,
-                            const binning& bins) {
-  std::uint32_t front = 0;
-  for (std::uint32_t i = 0; i < n; ++i)
-    if (group[bins.of(a[i])] != 0) std::swap(a[front++], a[i]);
-  return front;
 }
 
 void select_refined(double* a, double* spare, std::uint32_t n, const std::int32_t* ranks,
@@ -247,6 +233,10 @@ void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int coun
     select_by_partition(a, n, ranks, count, values);
     return;
   }
+  if (low == high) {
+    std::fill(values, values + count, a[0]);
+    return;
+  }
   const binning bins =
       bins_over(low, high, std::clamp<std::uint32_t>(std::bit_ceil(n) / 16, min_bins, max_bins));
   thread_local std::uint32_t counts[max_bins];  // zero between calls
@@ -257,22 +247,24 @@ void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int coun
   rank_bins rb;
   locate_ranks(counts, 0, bins.last, ranks, count, group, &rb);
 
-  if (count <= few_ranks) {
-    // The elements of the target bins, moved to the front, sorted in bin
-    // order make one run; a rank there is its rank in its bin plus the sizes
-    // of the target bins below.
-    const std::uint32_t front = move_to_front(a, n, group, bins);
-    std::int32_t front_ranks[max_ranks];
-    std::uint32_t before = 0;
-    for (int r = 0; r < count; ++r) {
-      if (r > 0 && rb.bin_of[r] != rb.bin_of[r - 1]) before += counts[rb.bin_of[r - 1]];
-      front_ranks[r] = static_cast<std::int32_t>(before + rb.rank_in_bin[r]);
-    }
-    select_by_partition(a, front, front_ranks, count, values);
+  // The ranks' bins packed and grouped in per-thread buffers, so that each
+  // rank is searched for among the few elements of its own bin: for the five
+  // percentiles as for a fine grid this measured faster than one selection
+  // over the elements of all the ranks' bins together, which passes over
+  // them once per halving of the ranks. The packing writes one place beyond
+  // what it keeps. Runs of ties (a resampled record repeats its values) put
+  // about half the elements into the bins of a fine grid of ranks, up to
+  // two thirds when measured; when the ranks' bins hold more than three
+  // quarters, the selection in place takes over, so that neither buffer
+  // ever holds more than 3n/4 + 1 values.
+  std::uint32_t kept = 0;
+  for (int g = 0; g < rb.n_groups; ++g) kept += counts[rb.group_bin[g]];
+  if (kept > n / 4 * 3) {
+    select_by_partition(a, n, ranks, count, values);
   } else {
     thread_local std::vector<double> buffers[2];
     for (auto& b : buffers)
-      if (b.size() < n) b.resize(n);
+      if (b.size() < kept + 1) b.resize(kept + 1);
     scatter_select(a, buffers[0].data(), buffers[1].data(), n, counts, group, rb, count,
                    bins, values);
   }

@@ -10,18 +10,17 @@
 // pass finds the smallest and the largest pattern, a second counts the
 // elements per bin, the span between them cut into equal bins (about one
 // per 16 elements, at most 4096), and the prefix counts tell which bin holds
-// each requested rank. For a few ranks a third pass moves the elements of
-// those bins to the front and a selection over that short front finishes.
-// For many ranks (the percentiles of a fine grid) the elements of the ranks'
-// bins are packed into a per-thread buffer (which grows to the largest n it
-// has held) and grouped by bin, and each group is searched on its own: a
-// group whose elements are all equal gives its value at once, a large one is
-// binned again over its own span, a small one is searched by selection; arr
-// itself is then left as it was. Any other data (a negative value, an
-// infinity, a NaN), and short arrays, take a divide-and-conquer selection
-// instead: the middle requested rank is placed by one selection over the
-// whole range, then the lower ranks to its left and the upper ranks to its
-// right. The bin counts live in fixed per-thread tables.
+// each requested rank. A third pass packs the elements of the ranks' bins
+// into a per-thread buffer (which grows to the largest share it has held,
+// at most 3n/4), grouped by bin, and each group is searched on its
+// own: a group whose elements are all equal gives its value at once, a
+// large one is binned again over its own span, a small one is searched by
+// selection; arr itself is left as it was. Other data (a negative value, an
+// infinity, a NaN), short arrays, and data whose ranks' bins hold more than
+// 3n/4 elements take a divide-and-conquer selection instead: the middle
+// requested rank is placed by one selection over the whole range, then the
+// lower ranks to its left and the upper ranks to its right, leaving arr
+// rearranged. The bin counts live in fixed per-thread tables.
 #pragma once
 
 #include <cstdint>
