@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -331,10 +332,14 @@ void commit_outputs() {
   }
   n_temps.store(0);
   committed.store(true);
-  // The renames are on disk once their directories are.
+  // The renames are on disk once their directories are, each synced once.
+  std::vector<std::string> synced;
   for (const entry& e : outputs) {
     if (e.how != route::renamed) continue;
-    const int dir = open(parent_of(e.target).c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string parent = parent_of(e.target);
+    if (std::find(synced.begin(), synced.end(), parent) != synced.end()) continue;
+    synced.push_back(parent);
+    const int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
       fsync(dir);
       close(dir);
