@@ -20,6 +20,7 @@
 #include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/model/dose_response.hpp"
 #include "peakrisk/model/peaks.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/rounding.hpp"
@@ -179,8 +180,8 @@ void finish_realization(const realization_draw& draw, std::int32_t n, dvec risks
     const dvec z = convert_dvector(probits, 1, m);
     peak_quantiles(n_peaks, n_tail, draw.record, draw.scale, m,
                    convert_ivector(&draw.values[start], 1, m), z);
-    for (std::int32_t i = 1; i <= m; ++i)
-      z[i] = std::log10(z[i]) * draw.slope + draw.intercept;
+    portable_log10s(m, z, z);
+    for (std::int32_t i = 1; i <= m; ++i) z[i] = z[i] * draw.slope + draw.intercept;
     normal_cdfs(m, z, convert_dvector(&risks[start], 1, m));
   }
   double column[7];

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "peakrisk/model/peaks.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
@@ -27,7 +28,7 @@ std::int64_t inverse_guess(std::int32_t n, std::int32_t k, dvec x, double scale,
     const double d = x[j + 1] - lower;
     u = (j + (d > 0.0 ? (c - lower) / d : 0.0)) / n;
   } else {
-    u = 1.0 - static_cast<double>(k) / n * std::exp(-(c - x[n - k]) / scale);
+    u = 1.0 - static_cast<double>(k) / n * portable_exp(-(c - x[n - k]) / scale);
   }
   const double v = std::round(u / uniform01_smallest);
   return v < 1.0                   ? 1

@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/random/normal.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
 
 namespace peakrisk {
 
 double probit_risk(double c, double slope, double intercept) {
-  return normal_cdf(std::log10(c) * slope + intercept);
+  return normal_cdf(portable_log10(c) * slope + intercept);
 }
 
 void draw_dose_response(double slope, double slope_se, double intercept,

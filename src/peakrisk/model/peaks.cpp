@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/sort.hpp"
 #include "peakrisk/numeric/views.hpp"
 #include "peakrisk/random/uniform.hpp"
@@ -23,7 +24,7 @@ double body_limit(std::int32_t n, std::int32_t k) {
 }
 
 double tail_quantile(std::int32_t n, std::int32_t k, dvec x, double scale, double u) {
-  return x[n - k] - scale * std::log((1.0 - u) * n / k);
+  return x[n - k] - scale * portable_log((1.0 - u) * n / k);
 }
 
 }  // namespace
@@ -60,6 +61,8 @@ void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
   // pass branches on the deviate.
   constexpr std::int32_t block = 256;
   std::int32_t tail_at[block];
+  double tail_log[block];
+  const double top = x[n - k];
   for (std::int32_t start = 1; start <= count; start += block) {
     const std::int32_t end = std::min(count, start + block - 1);
     std::int32_t tails = 0;
@@ -71,10 +74,13 @@ void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
       tail_at[tails] = i;
       tails += u > p;
     }
-    for (std::int32_t m = 0; m < tails; ++m) {
-      const std::int32_t i = tail_at[m];
-      q[i] = tail_quantile(n, k, x, scale, uniform01_of(values[i]));
-    }
+    // tail_quantile's logarithms over the block's tail, two at a time.
+    for (std::int32_t m = 0; m < tails; ++m)
+      tail_log[m] = (1.0 - uniform01_of(values[tail_at[m]])) * n / k;
+    if (tails == 0) continue;
+    const dvec logs = convert_dvector(tail_log, 1, tails);
+    portable_logs(tails, logs, logs);
+    for (std::int32_t m = 0; m < tails; ++m) q[tail_at[m]] = top - scale * tail_log[m];
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/random/testing.hpp"
 #include "peakrisk/random/uniform.hpp"
 
@@ -25,7 +26,7 @@ double normal_deviate(std::int32_t* state) {
     y = 2.0 * uniform01(state) - 1.0;
     s = x * x + y * y;
   } while (s >= 1.0 || s == 0.0);
-  const double f = std::sqrt(-2.0 * std::log(s) / s);
+  const double f = std::sqrt(-2.0 * portable_log(s) / s);
   cached_deviate = x * f;
   has_cached_deviate = 1;
   return y * f;

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "peakrisk/numeric/exp_log.hpp"
+
 namespace peakrisk {
 
 namespace {
@@ -33,7 +35,7 @@ constexpr double body_limit = 7.071;
 constexpr double result_limit = 37.0;
 
 double exponential_of(double z) {
-  return std::exp(-0.5 * z * z);
+  return portable_exp(-0.5 * z * z);
 }
 
 // The lower tail for z = |x| < body_limit, with e = exponential_of(z).
@@ -96,7 +98,12 @@ std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p) {
 }  // namespace
 
 void normal_cdfs(std::int32_t count, dvec x, dvec p) {
-  for (std::int32_t i = 1; i <= count; ++i) p[i] = exponential_of(std::fabs(x[i]));
+  // exponential_of(|x[i]|) for every i, the exponentials two at a time.
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const double z = std::fabs(x[i]);
+    p[i] = -0.5 * z * z;
+  }
+  portable_exps(count, p, p);
   // Over every argument, the body's value where it applies and a harmless
   // one elsewhere (no trap: the environment stays in its default state).
   std::int32_t done = 0;

@@ -1,0 +1,402 @@
+#include "peakrisk/numeric/exp_log.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "peakrisk/numeric/exp_log_tables.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+using namespace exp_log_tables;
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+// exp(x) is above the largest double beyond this, below half the smallest
+// subnormal before the other.
+constexpr double exp_overflow = 0x1.62e42fefa39efp+9;    // 709.782712893384
+constexpr double exp_underflow = -0x1.74910d52d3051p+9;  // -745.1332191019411
+
+std::uint64_t bits_of(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+double from_bits(std::uint64_t b) {
+  double x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+// The cores below are templates over the lane type V: double for one value,
+// d2 for two in an SSE2 register. Both instantiations run the same
+// operations in the same order, each an IEEE operation on each lane, so a
+// value's result is the same bits on either path.
+#if defined(__SSE2__)
+struct d2 {
+  __m128d v;
+  d2() : v(_mm_setzero_pd()) {}
+  d2(double a) : v(_mm_set1_pd(a)) {}  // NOLINT: constants broadcast
+  d2(__m128d a) : v(a) {}              // NOLINT
+};
+inline d2 operator+(d2 a, d2 b) { return _mm_add_pd(a.v, b.v); }
+inline d2 operator-(d2 a, d2 b) { return _mm_sub_pd(a.v, b.v); }
+inline d2 operator*(d2 a, d2 b) { return _mm_mul_pd(a.v, b.v); }
+inline d2 negated(d2 a) { return _mm_xor_pd(a.v, _mm_set1_pd(-0.0)); }
+inline d2 high_bits(d2 a) {
+  return _mm_and_pd(a.v, _mm_castsi128_pd(_mm_set1_epi64x(
+                             static_cast<long long>(~((std::uint64_t{1} << 27) - 1)))));
+}
+inline void to_lanes(d2 a, double* out) { _mm_storeu_pd(out, a.v); }
+#endif
+inline double negated(double a) { return -a; }
+// a with its last 27 bits cleared: its first 26 significant bits.
+inline double high_bits(double a) {
+  return from_bits(bits_of(a) & ~((std::uint64_t{1} << 27) - 1));
+}
+
+// s + e = a + b exactly.
+template <class V>
+void two_sum(V a, V b, V* s, V* e) {
+  *s = a + b;
+  const V bb = *s - a;
+  *e = (a - (*s - bb)) + (b - bb);
+}
+
+// The same when |a| >= |b|.
+template <class V>
+void fast_two_sum(V a, V b, V* s, V* e) {
+  *s = a + b;
+  *e = b - (*s - a);
+}
+
+// a = hi + lo exactly, hi with the first 26 significant bits of a (so that
+// the product of two such is exact) and lo the remaining 27.
+template <class V>
+void split(V a, V* hi, V* lo) {
+  *hi = high_bits(a);
+  *lo = a - *hi;
+}
+
+// y 2^m for y in [0.99, 2): exact unless the result is subnormal.
+double scaled(double y, int m) {
+  if (m > 1023) return (y * 2.0) * from_bits(std::uint64_t{2046} << 52);
+  if (m < -1021)
+    return (y * from_bits(static_cast<std::uint64_t>(m + 1000 + 1023) << 52)) *
+           from_bits(std::uint64_t{23} << 52);  // 2^-1000
+  return y * from_bits(static_cast<std::uint64_t>(m + 1023) << 52);
+}
+
+// For integral kd (|k| < 2^18): m = floor(k / 128) and 2^(j/128) with
+// j = k mod 128, as its two table parts.
+inline void exp_table(double kd, int* m, double* th, double* tl) {
+  const auto k = static_cast<std::int32_t>(kd);
+  const std::int32_t j = k & 127;
+  *m = (k - j) / 128;
+  *th = exp2_j[j][0];
+  *tl = exp2_j[j][1];
+}
+
+// For finite x > 0: x = 2^k z with z in [0.6875, 1.375), kd = k, and the
+// table's inv and -log(inv) of z's bin. z near 1 always has k = 0, so that
+// log(x) near 0 is never the difference of two large terms.
+inline void log_table(double x, double* z, double* kd, double* inv, double* l_hi,
+                      double* l_lo) {
+  constexpr std::uint64_t offset = 0x3fe6000000000000;  // 0.6875
+  std::uint64_t ix = bits_of(x);
+  int k_adjust = 0;
+  if (ix < (std::uint64_t{1} << 52)) {  // subnormal: scale into the normals
+    ix = bits_of(x * 0x1p54);
+    k_adjust = -54;
+  }
+  const std::uint64_t tmp = ix - offset;
+  const auto i = static_cast<std::uint32_t>(tmp >> 45) & 127;
+  *kd = static_cast<int>(static_cast<std::int64_t>(tmp) >> 52) + k_adjust;
+  *z = from_bits(ix - (tmp & (std::uint64_t{0xfff} << 52)));
+  *inv = log_inv[i][0];
+  *l_hi = log_inv[i][1];
+  *l_lo = log_inv[i][2];
+}
+
+#if defined(__SSE2__)
+// The same for two lanes, each lane by the one-value form, the values kept
+// in registers (a 16-byte load of two 8-byte stores just made would stall
+// on their forwarding).
+inline void exp_table(d2 kd, int* m, d2* th, d2* tl) {
+  double th0, th1, tl0, tl1;
+  exp_table(_mm_cvtsd_f64(kd.v), &m[0], &th0, &tl0);
+  exp_table(_mm_cvtsd_f64(_mm_unpackhi_pd(kd.v, kd.v)), &m[1], &th1, &tl1);
+  *th = _mm_set_pd(th1, th0);
+  *tl = _mm_set_pd(tl1, tl0);
+}
+
+inline void log_table(d2 x, d2* z, d2* kd, d2* inv, d2* l_hi, d2* l_lo) {
+  double z0, z1, k0, k1, i0, i1, h0, h1, l0, l1;
+  log_table(_mm_cvtsd_f64(x.v), &z0, &k0, &i0, &h0, &l0);
+  log_table(_mm_cvtsd_f64(_mm_unpackhi_pd(x.v, x.v)), &z1, &k1, &i1, &h1, &l1);
+  *z = _mm_set_pd(z1, z0);
+  *kd = _mm_set_pd(k1, k0);
+  *inv = _mm_set_pd(i1, i0);
+  *l_hi = _mm_set_pd(h1, h0);
+  *l_lo = _mm_set_pd(l1, l0);
+}
+#endif
+
+// exp(x + x_lo) = 2^m (hi + lo) for |x| <= 746, |x_lo| <= 2^-40 |x| + 2^-1000,
+// with hi in [0.99, 2) and hi + lo within about 2^-68 relative; m per lane.
+// Inlined into each caller, so that the parts stay in registers.
+template <class V>
+[[gnu::always_inline]] inline void exp_parts(V x, V x_lo, int* m, V* hi, V* lo) {
+  // k = round(x 128 / ln 2) by the sum with 1.5 2^52, which rounds to an
+  // integer; |k| < 2^18.
+  constexpr double shifter = 0x1.8p52;
+  const V kd = (x * V(inv_ln2_128) + V(shifter)) - V(shifter);
+  V th, tl;
+  exp_table(kd, m, &th, &tl);
+  // r = x - k ln(2) / 128 in two doubles: x - k hi is exact (k hi is exact,
+  // and within a factor 2 of x whenever k != 0), the rest is carried.
+  const V r_hi = x - kd * V(ln2_128_hi);
+  V r, r_lo;
+  two_sum(r_hi, negated(kd * V(ln2_128_lo)), &r, &r_lo);
+  r_lo = r_lo + x_lo;
+  // exp(r) - 1 = r + q, |r| <= 0.0028: the Taylor terms up to r^6 leave
+  // r^7 / 7! < 2^-72. In Estrin's order, whose chain of dependent
+  // operations is half Horner's.
+  const V rr = r * r;
+  const V q = rr * ((V(0.5) + r * V(1.0 / 6)) +
+                    rr * ((V(1.0 / 24) + r * V(1.0 / 120)) + rr * V(1.0 / 720)));
+  // exp(r + r_lo) - 1 = r + w with w = q + r_lo (1 + r + q).
+  const V w = q + r_lo * (V(1.0) + (r + q));
+  // 2^(j/128) = th + tl with th in 26 bits, so th r = th r1 + th r2 with
+  // r1 (r's first 26 bits) exact: 2^(j/128) (1 + r + w) = th + th r1 + (tl
+  // + th r2 + tl r + (th + tl) w), th + th r1 summed exactly and every
+  // rounding left in terms of 2^-17 or less.
+  V r1, r2, s, e;
+  split(r, &r1, &r2);
+  fast_two_sum(th, th * r1, &s, &e);
+  *hi = s;
+  *lo = e + (tl + (th * r2 + (tl * r + (th + tl) * w)));
+}
+
+// log(x) = hi + lo for finite x > 0 in every lane, within about 2^-68
+// relative, |lo| at most half an ulp of hi.
+template <class V>
+[[gnu::always_inline]] inline void log_parts(V x, V* hi, V* lo) {
+  // x = 2^k z with z in [0.6875, 1.375): z near 1 always has k = 0, so that
+  // log(x) near 0 is never the difference of two large terms.
+  V z, kd, inv, l_hi, l_lo;
+  log_table(x, &z, &kd, &inv, &l_hi, &l_lo);
+  // z inv = ph + pl exactly: inv has 10 bits, so z's 26-bit halves times
+  // inv are exact; ph - 1 is exact, ph being within a factor 2 of 1.
+  V zh, zl;
+  split(z, &zh, &zl);
+  const V ph = z * inv;
+  const V pl = (zh * inv - ph) + zl * inv;  // z inv - ph, exactly
+  const V r = ph - V(1.0);                  // |r| < 2^-7
+  // log1p(r + pl) = r - r^2/2 + r^3 P(r) + pl (1 - r + r^2), P the series
+  // 1/3 - r/4 + ... - r^7/10 (in Estrin's order), whose first omitted term
+  // is r^11 / 11 < 2^-80; r^2 = sh + sl with sh = r1^2 exact and sl =
+  // r2 (r + r1) of 2^-25 r^2 at most.
+  V r1, r2;
+  split(r, &r1, &r2);
+  const V sh = r1 * r1, sl = r2 * (r + r1);
+  const V rr = r * r, r4 = rr * rr;
+  const V p = r * rr *
+              (((V(1.0 / 3) - r * V(0.25)) + rr * (V(0.2) - r * V(1.0 / 6))) +
+               r4 * ((V(1.0 / 7) - r * V(0.125)) + rr * (V(1.0 / 9) - r * V(0.1))));
+  // k ln(2) - log(inv) + r - r^2/2, summed exactly (the first sum is exact
+  // as it stands: both terms are multiples of 2^-43 below 2^10); the rest
+  // carried.
+  const V s1 = kd * V(ln2_hi) + l_hi;
+  V s2, e2, s3, e3;
+  two_sum(s1, r, &s2, &e2);
+  two_sum(s2, negated(V(0.5) * sh), &s3, &e3);
+  const V rest =
+      (e2 + e3) + ((kd * V(ln2_lo) + l_lo) +
+                   ((p - V(0.5) * sl) + pl * ((V(1.0) - r) + r * r)));
+  // Normalized, so that lo is within half an ulp of hi (pow relies on it).
+  fast_two_sum(s3, rest, hi, lo);
+}
+
+// log10 from the parts of the logarithm: with 1 / ln(10) = c1 + c2, c1 in
+// 26 bits, hi c1 = h1 c1 + h2 c1 with h1 c1 exact, the rest of 2^-25
+// relative at most.
+template <class V>
+[[gnu::always_inline]] inline V log10_of(V x) {
+  V hi, lo, h1, h2;
+  log_parts(x, &hi, &lo);
+  split(hi, &h1, &h2);
+  return h1 * V(inv_ln10_hi) + ((h2 * V(inv_ln10_hi) + hi * V(inv_ln10_lo)) +
+                                lo * (V(inv_ln10_hi) + V(inv_ln10_lo)));
+}
+
+// NaN, 0, negative or +inf: what the logarithms return for it; otherwise 0
+// with *ordinary set.
+double log_special(double x, bool* ordinary) {
+  *ordinary = false;
+  if (x != x) return x + x;
+  if (x == 0.0) return -infinity;
+  if (x < 0.0) return not_a_number;
+  if (x == infinity) return x;
+  *ordinary = true;
+  return 0.0;
+}
+
+}  // namespace
+
+double portable_exp(double x) {
+  if (x != x) return x + x;
+  if (x > exp_overflow) return infinity;
+  if (x < exp_underflow) return 0.0;
+  int m;
+  double hi, lo;
+  exp_parts<double>(x, 0.0, &m, &hi, &lo);
+  return scaled(hi + lo, m);
+}
+
+double portable_log(double x) {
+  bool ordinary;
+  const double special = log_special(x, &ordinary);
+  if (!ordinary) return special;
+  double hi, lo;
+  log_parts<double>(x, &hi, &lo);
+  return hi + lo;
+}
+
+double portable_log10(double x) {
+  bool ordinary;
+  const double special = log_special(x, &ordinary);
+  if (!ordinary) return special;
+  return log10_of<double>(x);
+}
+
+double portable_log1p(double x) {
+  if (x != x) return x + x;
+  if (x == 0.0) return x;  // keeps the sign of zero
+  if (x < -1.0) return not_a_number;
+  if (x == -1.0) return -infinity;
+  if (x == infinity) return x;
+  // 1 + x = u + v exactly; log(u + v) = log(u) + v / u to within (v/u)^2.
+  double u, v, hi, lo;
+  two_sum<double>(1.0, x, &u, &v);
+  log_parts<double>(u, &hi, &lo);
+  return hi + (lo + v / u);
+}
+
+double portable_pow(double x, double y) {
+  if (x != x || y != y) return x + y;
+  if (y == 0.0 || x == 1.0) return 1.0;
+  if (!(x > 0.0)) return not_a_number;
+  if (x == infinity) return y > 0.0 ? infinity : 0.0;
+  if (std::fabs(y) == infinity) return (x > 1.0) == (y > 0.0) ? infinity : 0.0;
+  // y log(x) = t + t_lo to about 2^-100 relative (Dekker's product of y
+  // and hi from the 26-bit halves).
+  double hi, lo, yh, yl, hh, hl;
+  log_parts<double>(x, &hi, &lo);
+  split<double>(y, &yh, &yl);
+  split<double>(hi, &hh, &hl);
+  const double t = y * hi;
+  const double t_lo = (((yh * hh - t) + yh * hl + yl * hh) + yl * hl) + y * lo;
+  if (t > exp_overflow) return infinity;
+  if (t < exp_underflow) return 0.0;
+  int m;
+  double eh, el;
+  exp_parts<double>(t, t_lo, &m, &eh, &el);
+  return scaled(eh + el, m);
+}
+
+double portable_tanh(double x) {
+  if (x != x) return x + x;
+  const double a = std::fabs(x);
+  if (a > 22.0) return std::copysign(1.0, x);  // tanh rounds to 1 beyond 19.1
+  if (a < 0x1p-28) return x;                  // x^3 / 3 is below half an ulp
+  // tanh(a) = em / (em + 2) with em = exp(2a) - 1, formed from the parts
+  // so that it keeps its relative accuracy for small a.
+  int m;
+  double hi, lo;
+  exp_parts<double>(2.0 * a, 0.0, &m, &hi, &lo);
+  const double big = scaled(hi, m), small = scaled(lo, m);
+  const double em = (big - 1.0) + small;
+  return std::copysign(em / (em + 2.0), x);
+}
+
+double portable_atanh(double x) {
+  if (x != x) return x + x;
+  const double a = std::fabs(x);
+  if (a > 1.0) return not_a_number;
+  if (a == 1.0) return std::copysign(infinity, x);
+  if (a < 0x1p-28) return x;  // x^3 / 3 is below half an ulp
+  return std::copysign(0.5 * portable_log1p(2.0 * a / (1.0 - a)), x);
+}
+
+void portable_exps(std::int32_t count, dvec x, dvec y) {
+  std::int32_t i = 1;
+#if defined(__SSE2__)
+  // In [-707, 709] the result is a normal double and scaled() its plain
+  // product (NaN fails the test).
+  for (; i + 1 <= count; i += 2) {
+    const double a = x[i], b = x[i + 1];
+    if (!(a >= -707.0 && a <= 709.0 && b >= -707.0 && b <= 709.0)) {
+      y[i] = portable_exp(a);
+      y[i + 1] = portable_exp(b);
+      continue;
+    }
+    int m[2];
+    d2 hi, lo;
+    exp_parts<d2>(_mm_set_pd(b, a), d2(0.0), m, &hi, &lo);
+    double v[2];
+    to_lanes(hi + lo, v);
+    y[i] = v[0] * from_bits(static_cast<std::uint64_t>(m[0] + 1023) << 52);
+    y[i + 1] = v[1] * from_bits(static_cast<std::uint64_t>(m[1] + 1023) << 52);
+  }
+#endif
+  for (; i <= count; ++i) y[i] = portable_exp(x[i]);
+}
+
+namespace {
+
+// y[i] = one(x[i]) for i = 1..count, pairs of ordinary arguments (finite and
+// positive) by two(), which must give one()'s bits on each lane.
+template <class One, class Two>
+void logs_of(std::int32_t count, dvec x, dvec y, One one, [[maybe_unused]] Two two) {
+  std::int32_t i = 1;
+#if defined(__SSE2__)
+  for (; i + 1 <= count; i += 2) {
+    const double a = x[i], b = x[i + 1];
+    if (!(a > 0.0 && a < infinity && b > 0.0 && b < infinity)) {
+      y[i] = one(a);
+      y[i + 1] = one(b);
+      continue;
+    }
+    double v[2];
+    to_lanes(two(d2(_mm_set_pd(b, a))), v);
+    y[i] = v[0];
+    y[i + 1] = v[1];
+  }
+#endif
+  for (; i <= count; ++i) y[i] = one(x[i]);
+}
+
+}  // namespace
+
+void portable_logs(std::int32_t count, dvec x, dvec y) {
+  logs_of(count, x, y, portable_log, [](auto v) {
+    decltype(v) hi, lo;
+    log_parts(v, &hi, &lo);
+    return hi + lo;
+  });
+}
+
+void portable_log10s(std::int32_t count, dvec x, dvec y) {
+  logs_of(count, x, y, portable_log10, [](auto v) { return log10_of(v); });
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,52 @@
+// The exponential and the logarithms, with the same bits on every machine.
+//
+// The C library picks its exp and log at start-up by processor feature, and
+// its variants for processors with and without fused multiply-add differ in
+// the last bit of about one result in a thousand. These use the double's
+// +, -, *, / alone, in a fixed order (the build forbids contraction into
+// fused operations), so a result depends on its argument only.
+//
+// Method. exp(x) = 2^m * 2^(j/128) * exp(r), |r| <= ln(2)/256, the table
+// value in two doubles and exp(r) - 1 by its Taylor polynomial of degree 6;
+// log(x) = k ln(2) - log(inv) + log1p(z inv - 1) with z in [0.6875, 1.375),
+// inv from a table of 128 with 10 significant bits (so z inv is exact in two
+// doubles), log1p by its series of degree 10. Every term that reaches the
+// result carries about 68 bits, so the final rounding is the correct one
+// except when the exact value lies within about 2^-68 (relative) of the
+// midpoint between two doubles: the test's table of 18000 values, computed
+// independently to 60 digits, holds no such case. Elsewhere the error is
+// below 0.5 + 2^-15 units in the last place. Subnormal results of exp are
+// rounded twice (within 1 unit).
+//
+// The others are built on these and are not correctly rounded: pow for
+// x > 0 carries y log(x) in two doubles (within about 1 unit), atanh and tanh
+// within a few units.
+//
+// Special values follow the C library: NaN in, NaN out; exp overflows to
+// +inf and underflows to +0; log(0) = -inf, log of a negative number NaN,
+// log(+inf) = +inf.
+#pragma once
+
+#include <cstdint>
+
+#include "peakrisk/numeric/arrays.hpp"
+
+namespace peakrisk {
+
+double portable_exp(double x);
+double portable_log(double x);
+double portable_log10(double x);
+double portable_log1p(double x);
+double portable_pow(double x, double y);  // x > 0 (other x: NaN)
+double portable_atanh(double x);
+double portable_tanh(double x);
+
+// y[i] = portable_exp(x[i]), portable_log(x[i]), portable_log10(x[i]) for
+// i = 1..count (y may be x): two at a time in SSE2 registers where the
+// processor has them, by the same operations in the same order, so the same
+// bits; the arguments with special results one at a time.
+void portable_exps(std::int32_t count, dvec x, dvec y);
+void portable_logs(std::int32_t count, dvec x, dvec y);
+void portable_log10s(std::int32_t count, dvec x, dvec y);
+
+}  // namespace peakrisk

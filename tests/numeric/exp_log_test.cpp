@@ -1,0 +1,201 @@
+#include "peakrisk/numeric/exp_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "peakrisk/numeric/views.hpp"
+
+namespace {
+
+using namespace peakrisk;
+
+std::int64_t ordered_bits(double x) {
+  std::int64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b < 0 ? std::numeric_limits<std::int64_t>::min() - b : b;
+}
+
+// Units in the last place between two finite doubles.
+std::int64_t ulps_apart(double a, double b) {
+  return std::llabs(ordered_bits(a) - ordered_bits(b));
+}
+
+struct reference_case {
+  std::string name, line;
+  double x = 0, y = 0, value = 0;
+};
+
+std::vector<reference_case> read_reference() {
+  std::ifstream in(PEAKRISK_TEST_DATA "/exp_log_reference.txt");
+  std::vector<reference_case> cases;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    reference_case c;
+    std::string x, y, value;
+    fields >> c.name >> x >> y;
+    if (c.name == "pow") fields >> value;
+    c.x = std::strtod(x.c_str(), nullptr);
+    if (c.name == "pow") {
+      c.y = std::strtod(y.c_str(), nullptr);
+      c.value = std::strtod(value.c_str(), nullptr);
+    } else {
+      c.value = std::strtod(y.c_str(), nullptr);
+    }
+    c.line = line;
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+// Against values computed independently to 60 digits: exp, log and log10
+// correctly rounded in every case of the table, the others within a few
+// units in the last place.
+TEST(PortableExpLog, AgreeWithTheIndependentTable) {
+  const auto cases = read_reference();
+  ASSERT_GT(cases.size(), 6000u);
+  int counted = 0;
+  for (const auto& c : cases) {
+    double got = 0;
+    std::int64_t allowed = 0;
+    if (c.name == "exp") {
+      got = portable_exp(c.x);
+    } else if (c.name == "log") {
+      got = portable_log(c.x);
+    } else if (c.name == "log10") {
+      got = portable_log10(c.x);
+    } else if (c.name == "pow") {
+      got = portable_pow(c.x, c.y);
+      allowed = 1;
+    } else if (c.name == "atanh") {
+      got = portable_atanh(c.x);
+      allowed = 2;
+    } else if (c.name == "tanh") {
+      got = portable_tanh(c.x);
+      allowed = 3;
+    } else {
+      ADD_FAILURE() << "unknown function in " << c.line;
+      continue;
+    }
+    ++counted;
+    EXPECT_LE(ulps_apart(got, c.value), allowed) << c.line << ": got " << got;
+  }
+  EXPECT_EQ(counted, static_cast<int>(cases.size()));
+}
+
+TEST(PortableExpLog, SpecialValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct exact_case {
+    const char* what;
+    double got, want;
+  };
+  const exact_case cases[] = {
+      {"exp(0)", portable_exp(0.0), 1.0},
+      {"exp(-0)", portable_exp(-0.0), 1.0},
+      {"exp(inf)", portable_exp(inf), inf},
+      {"exp(-inf)", portable_exp(-inf), 0.0},
+      {"exp above the largest double", portable_exp(709.79), inf},
+      {"exp below the smallest", portable_exp(-745.2), 0.0},
+      {"exp at the smallest subnormal", portable_exp(-745.13), tiny},
+      {"log(1)", portable_log(1.0), 0.0},
+      {"log(0)", portable_log(0.0), -inf},
+      {"log(-0)", portable_log(-0.0), -inf},
+      {"log(inf)", portable_log(inf), inf},
+      {"log10(1)", portable_log10(1.0), 0.0},
+      {"log10(1000)", portable_log10(1000.0), 3.0},
+      {"log10(1e-300)", portable_log10(1e-300), -300.0},
+      {"log10(0)", portable_log10(0.0), -inf},
+      {"log1p(-1)", portable_log1p(-1.0), -inf},
+      {"log1p(tiny)", portable_log1p(1e-300), 1e-300},
+      {"pow(x, 0)", portable_pow(7.0, 0.0), 1.0},
+      {"pow(1, y)", portable_pow(1.0, 1e300), 1.0},
+      {"pow(2, 10)", portable_pow(2.0, 10.0), 1024.0},
+      {"pow(10, -3)", portable_pow(10.0, -3.0), 1e-3},
+      {"pow overflowing", portable_pow(10.0, 400.0), inf},
+      {"tanh(30)", portable_tanh(30.0), 1.0},
+      {"tanh(-30)", portable_tanh(-30.0), -1.0},
+      {"tanh(tiny)", portable_tanh(1e-20), 1e-20},
+      {"atanh(1)", portable_atanh(1.0), inf},
+      {"atanh(-1)", portable_atanh(-1.0), -inf},
+      {"atanh(tiny)", portable_atanh(-1e-20), -1e-20},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  EXPECT_TRUE(std::signbit(portable_log1p(-0.0)));
+  for (double v : {portable_exp(nan), portable_log(nan), portable_log(-1.0),
+                   portable_log10(-1e-300), portable_log1p(-2.0), portable_pow(-2.0, 2.0),
+                   portable_pow(nan, 1.0), portable_atanh(1.5), portable_tanh(nan)})
+    EXPECT_TRUE(std::isnan(v));
+}
+
+// Monotone where the program relies on it: the quantile's tail takes the
+// logarithm of neighbouring arguments, the normal curve the exponential.
+TEST(PortableExpLog, MonotoneOverNeighbouringArguments) {
+  for (double start : {1e-9, 0.01, 0.6875, 0.999, 1.0, 1.37, 3.0, 11.9}) {
+    double x = start, last = portable_log(x);
+    for (int i = 0; i < 20000; ++i) {
+      x = std::nextafter(x, 100.0);
+      const double v = portable_log(x);
+      ASSERT_GE(v, last) << "log at " << x;
+      last = v;
+    }
+  }
+  for (double start : {-25.0, -12.5, -0.5, -1e-6}) {
+    double x = start, last = portable_exp(x);
+    for (int i = 0; i < 20000; ++i) {
+      x = std::nextafter(x, 0.0);
+      const double v = portable_exp(x);
+      ASSERT_GE(v, last) << "exp at " << x;
+      last = v;
+    }
+  }
+}
+
+// The array forms, two lanes at a time, against the one-value forms, bit for
+// bit: ordinary arguments over the whole range with special ones mixed in
+// (so that pairs fall back), odd counts, in place.
+TEST(PortableExpLog, ArrayFormsGiveTheBitsOfTheOneValueForms) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937_64 gen(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double specials[] = {0.0, -0.0, inf, -inf, nan, 5e-324, -1.0, 709.5, -744.0};
+  for (int count : {1, 2, 3, 1001}) {
+    std::vector<double> exp_in(static_cast<std::size_t>(count) + 1),
+        log_in(static_cast<std::size_t>(count) + 1);
+    for (int i = 1; i <= count; ++i) {
+      const bool special = unit(gen) < 0.05;
+      const double s = specials[static_cast<std::size_t>(i) % 9];
+      exp_in[static_cast<std::size_t>(i)] = special ? s : -745.0 + 1455.0 * unit(gen);
+      log_in[static_cast<std::size_t>(i)] =
+          special ? s : std::exp(1400.0 * unit(gen) - 700.0);
+    }
+    std::vector<double> exp_out = exp_in, log_out = log_in, log10_out = log_in;
+    const dvec e_v = convert_dvector(exp_out.data() + 1, 1, count);
+    const dvec l_v = convert_dvector(log_out.data() + 1, 1, count);
+    const dvec t_v = convert_dvector(log10_out.data() + 1, 1, count);
+    portable_exps(count, e_v, e_v);
+    portable_logs(count, l_v, l_v);
+    portable_log10s(count, t_v, t_v);
+    for (int i = 1; i <= count; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const double e = portable_exp(exp_in[k]), l = portable_log(log_in[k]),
+                   t = portable_log10(log_in[k]);
+      EXPECT_EQ(std::memcmp(&exp_out[k], &e, sizeof e), 0) << "exp " << exp_in[k];
+      EXPECT_EQ(std::memcmp(&log_out[k], &l, sizeof l), 0) << "log " << log_in[k];
+      EXPECT_EQ(std::memcmp(&log10_out[k], &t, sizeof t), 0) << "log10 " << log_in[k];
+    }
+  }
+}
+
+}  // namespace
