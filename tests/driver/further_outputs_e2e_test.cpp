@@ -235,6 +235,17 @@ TEST(FurtherOutputs, SameOnEveryPath) {
     EXPECT_EQ(other.csv, base.csv) << path[0];
   }
   EXPECT_FALSE(html_without_session(base.html).empty());
+  // With the C library's exp and log of a processor without fused
+  // multiply-add, which differ from this one's in the last bit now and then:
+  // the program does not use them for anything it writes.
+  setenv("GLIBC_TUNABLES", "glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA,-AVX512F",
+         1);
+  const outputs older = run_with(items, all_three);
+  unsetenv("GLIBC_TUNABLES");
+  ASSERT_EQ(older.result.status, 0) << older.result.err;
+  EXPECT_EQ(without_session(older.json_text), without_session(base.json_text));
+  EXPECT_EQ(html_without_session(older.html), html_without_session(base.html));
+  EXPECT_EQ(older.csv, base.csv);
   // Alone, the realizations file keeps no grid of percentiles: the same rows.
   for (const std::vector<std::string>& path :
        {std::vector<std::string>{"--realizations", "r.csv"},

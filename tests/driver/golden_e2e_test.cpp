@@ -75,11 +75,11 @@ std::string from_seed_line(const std::string& report) {
 
 // The C library picks its exp, log, log10 and pow at start-up by processor
 // feature, and its variants for processors with and without fused
-// multiply-add differ in the last bit of about one result in a thousand.
-// This setting makes it take the variants of a processor without those
-// features (both spellings of the feature names, since the C library's
-// versions differ; unknown names are ignored), so that the run sees the
-// arithmetic of an older machine.
+// multiply-add differ in the last bit of about one result in a thousand;
+// the program uses its own. This setting makes the C library take the
+// variants of a processor without those features (both spellings of the
+// feature names, since the C library's versions differ; unknown names are
+// ignored), as on an older machine, where nothing may change.
 const char* const older_machine =
     "glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA,-AVX512F";
 

@@ -141,24 +141,24 @@ TEST(PortableExpLog, SpecialValues) {
 // Monotone where the program relies on it: the quantile's tail takes the
 // logarithm of neighbouring arguments, the normal curve the exponential.
 TEST(PortableExpLog, MonotoneOverNeighbouringArguments) {
-  for (double start : {1e-9, 0.01, 0.6875, 0.999, 1.0, 1.37, 3.0, 11.9}) {
-    double x = start, last = portable_log(x);
-    for (int i = 0; i < 20000; ++i) {
-      x = std::nextafter(x, 100.0);
-      const double v = portable_log(x);
-      ASSERT_GE(v, last) << "log at " << x;
-      last = v;
+  const struct {
+    const char* what;
+    double (*f)(double);
+    std::vector<double> starts;
+  } cases[] = {
+      {"log", portable_log, {1e-9, 0.01, 0.6875, 0.999, 1.0, 1.37, 3.0, 11.9}},
+      {"exp", portable_exp, {-25.0, -12.5, -0.5, -1e-6}},
+  };
+  for (const auto& c : cases)
+    for (double x : c.starts) {
+      double last = c.f(x);
+      for (int i = 0; i < 20000; ++i) {
+        x = std::nextafter(x, 100.0);
+        const double v = c.f(x);
+        ASSERT_GE(v, last) << c.what << " at " << x;
+        last = v;
+      }
     }
-  }
-  for (double start : {-25.0, -12.5, -0.5, -1e-6}) {
-    double x = start, last = portable_exp(x);
-    for (int i = 0; i < 20000; ++i) {
-      x = std::nextafter(x, 0.0);
-      const double v = portable_exp(x);
-      ASSERT_GE(v, last) << "exp at " << x;
-      last = v;
-    }
-  }
 }
 
 // The array forms, two lanes at a time, against the one-value forms, bit for

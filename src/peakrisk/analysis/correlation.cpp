@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "peakrisk/numeric/exp_log.hpp"
+
 namespace peakrisk {
 
 namespace {
@@ -64,9 +66,9 @@ correlation rank_correlation(std::span<const double> x, std::span<const double> 
 interval fisher_interval(double r, std::int64_t m) {
   if (std::fabs(r) >= 1.0) return {r, r};
   if (m <= 3) return {-1.0, 1.0};
-  const double z = std::atanh(r);
+  const double z = portable_atanh(r);
   const double half = 1.96 * std::sqrt(1.06 / static_cast<double>(m - 3));
-  return {std::tanh(z - half), std::tanh(z + half)};
+  return {portable_tanh(z - half), portable_tanh(z + half)};
 }
 
 std::vector<correlation> partial_correlations(std::span<const double> c, int p) {

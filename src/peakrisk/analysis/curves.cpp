@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "peakrisk/model/dose_response.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/owned.hpp"
 
 namespace peakrisk {
@@ -11,7 +12,7 @@ std::vector<double> log_spaced(double lo, double hi, std::int32_t n) {
   std::vector<double> x;
   const double ratio = hi / lo;
   for (std::int32_t i = 0; i < n - 1; ++i)
-    x.push_back(lo * std::pow(ratio, i / (n - 1.0)));
+    x.push_back(lo * portable_pow(ratio, i / (n - 1.0)));
   x.push_back(hi);
   return x;
 }

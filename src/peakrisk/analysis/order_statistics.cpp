@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "peakrisk/numeric/exp_log.hpp"
+
 namespace peakrisk {
 
 std::int64_t quantile_rank(std::int64_t m, rank_level level) {
@@ -46,7 +48,7 @@ std::vector<std::int64_t> log_spaced_counts(std::int64_t first, std::int64_t las
   const double ratio = static_cast<double>(last) / static_cast<double>(first);
   for (int i = 1; i < points - 1; ++i) {
     const auto k = static_cast<std::int64_t>(
-        std::llround(static_cast<double>(first) * std::pow(ratio, i / (points - 1.0))));
+        std::llround(static_cast<double>(first) * portable_pow(ratio, i / (points - 1.0))));
     if (k > counts.back() && k < last) counts.push_back(k);
   }
   if (last > counts.back()) counts.push_back(last);

@@ -8,6 +8,7 @@
 
 #include "peakrisk/driver/format.hpp"
 #include "peakrisk/driver/svg.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
 
 namespace peakrisk {
 
@@ -70,13 +71,13 @@ void log_range(const std::vector<std::vector<double>>& series, double decades, d
     small = 1e-12;
     large = 1.0;
   }
-  small = std::max(small, large * std::pow(10.0, -decades));
+  small = std::max(small, large * portable_pow(10.0, -decades));
   if (!(large > small * 1.0001)) {
     small /= 2.0;
     large *= 2.0;
   }
   // A little room above and below, so that no line runs along the frame.
-  const double room = std::pow(large / small, 0.03);
+  const double room = portable_pow(large / small, 0.03);
   *lo = small / room;
   *hi = large * room;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "peakrisk/driver/format.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
 
 namespace peakrisk {
 
@@ -17,14 +18,14 @@ constexpr double beyond = 0.02;
 // seven of them, labelled with the decimals the step needs.
 std::vector<tick> linear_ticks(double lo, double hi) {
   const double span = hi - lo;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(span / 6.0)));
+  const double magnitude = portable_pow(10.0, std::floor(portable_log10(span / 6.0)));
   double step = magnitude;
   for (double m : {1.0, 2.0, 5.0, 10.0}) {
     step = m * magnitude;
     if (span / step <= 7.0) break;
   }
   const int decimals =
-      std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+      std::max(0, static_cast<int>(-std::floor(portable_log10(step) + 1e-9)));
   std::vector<tick> result;
   const auto first = static_cast<long long>(std::ceil(lo / step - 1e-9));
   const auto last = static_cast<long long>(std::floor(hi / step + 1e-9));
@@ -37,7 +38,7 @@ std::vector<tick> linear_ticks(double lo, double hi) {
 
 // m times 10^k as a decimal: "0.0005", "20", "1000".
 std::string decimal_label(int m, int k) {
-  return fixed_text(m * std::pow(10.0, k), std::max(0, -k));
+  return fixed_text(m * portable_pow(10.0, k), std::max(0, -k));
 }
 
 std::string power_label(int k, bool plain) {
@@ -47,7 +48,7 @@ std::string power_label(int k, bool plain) {
 }
 
 std::vector<tick> log_ticks(double lo, double hi) {
-  const double a = std::log10(lo), b = std::log10(hi);
+  const double a = portable_log10(lo), b = portable_log10(hi);
   if (b - a < 1.0) return linear_ticks(lo, hi);
   const int k_lo = static_cast<int>(std::ceil(a - 1e-9));
   const int k_hi = static_cast<int>(std::floor(b + 1e-9));
@@ -57,7 +58,7 @@ std::vector<tick> log_ticks(double lo, double hi) {
   const bool between = b - a < 3.0;
   std::vector<tick> result;
   for (int k = static_cast<int>(std::floor(a)); k <= k_hi; ++k) {
-    const double power = std::pow(10.0, k);
+    const double power = portable_pow(10.0, k);
     if (k >= k_lo)
       result.push_back({power, (k - k_lo) % every == 0 ? power_label(k, plain) : ""});
     if (decades > 6) continue;
@@ -93,7 +94,7 @@ double place(const scale& s, double v) {
   double t = 0.0;
   if (s.log)
     t = v > 0.0
-            ? (std::log10(v) - std::log10(s.lo)) / (std::log10(s.hi) - std::log10(s.lo))
+            ? (portable_log10(v) - portable_log10(s.lo)) / (portable_log10(s.hi) - portable_log10(s.lo))
             : -beyond;
   else
     t = (v - s.lo) / (s.hi - s.lo);

@@ -13,8 +13,8 @@
 // doubles), log1p by its series of degree 10. Every term that reaches the
 // result carries about 68 bits, so the final rounding is the correct one
 // except when the exact value lies within about 2^-68 (relative) of the
-// midpoint between two doubles: the test's table of 18000 values, computed
-// independently to 60 digits, holds no such case. Elsewhere the error is
+// midpoint between two doubles: the test's table of 5500 such values,
+// computed independently to 60 digits, holds no such case. Elsewhere the error is
 // below 0.5 + 2^-15 units in the last place. Subnormal results of exp are
 // rounded twice (within 1 unit).
 //
