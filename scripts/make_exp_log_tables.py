@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes src/peakrisk/numeric/exp_log_tables.hpp: the tables of exp_log.cpp,
+"""Writes src/peakrisk/numeric/exp_log_tables.inc: the tables of exp_log_core.inc,
 each value as a pair of doubles (hi, lo) with hi + lo within 2^-106 of the
 exact value, computed with Python's decimal module at 60 digits.
 
-  python3 scripts/make_exp_log_tables.py > src/peakrisk/numeric/exp_log_tables.hpp
+  python3 scripts/make_exp_log_tables.py > src/peakrisk/numeric/exp_log_tables.inc
 """
 import struct
 from decimal import Decimal, getcontext

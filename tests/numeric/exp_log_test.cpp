@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -161,16 +162,13 @@ TEST(PortableExpLog, MonotoneOverNeighbouringArguments) {
     }
 }
 
-// The array forms, two lanes at a time, against the one-value forms, bit for
-// bit: ordinary arguments over the whole range with special ones mixed in
-// (so that pairs fall back), odd counts, in place.
-TEST(PortableExpLog, ArrayFormsGiveTheBitsOfTheOneValueForms) {
+void array_forms_agree() {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::mt19937_64 gen(11);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double specials[] = {0.0, -0.0, inf, -inf, nan, 5e-324, -1.0, 709.5, -744.0};
-  for (int count : {1, 2, 3, 1001}) {
+  for (int count : {1, 2, 3, 7, 1001}) {
     std::vector<double> exp_in(static_cast<std::size_t>(count) + 1),
         log_in(static_cast<std::size_t>(count) + 1);
     for (int i = 1; i <= count; ++i) {
@@ -196,6 +194,26 @@ TEST(PortableExpLog, ArrayFormsGiveTheBitsOfTheOneValueForms) {
       EXPECT_EQ(std::memcmp(&log10_out[k], &t, sizeof t), 0) << "log10 " << log_in[k];
     }
   }
+}
+
+// The array forms on every path this build has (one lane, and two in SSE2)
+// against the one-value forms, bit for bit: ordinary arguments over the
+// whole range with special ones mixed in (so that blocks fall back), counts
+// that leave a remainder, in place.
+TEST(PortableExpLog, ArrayFormsGiveTheBitsOfTheOneValueFormsOnEveryPath) {
+  int paths = 0;
+  for (int lanes : {1, 2}) {
+    if (!use_exp_log_lanes(lanes)) {
+      std::printf("no %d-lane path in this build\n", lanes);
+      continue;
+    }
+    ++paths;
+    SCOPED_TRACE(std::to_string(lanes) + " lanes");
+    array_forms_agree();
+  }
+  use_exp_log_lanes(0);
+  EXPECT_GE(paths, 1);
+  EXPECT_FALSE(use_exp_log_lanes(4));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "peakrisk/numeric/exp_log.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "peakrisk/numeric/exp_log_tables.hpp"
+#include "peakrisk/numeric/exp_log_tables.inc"
 
 namespace peakrisk {
 
@@ -84,15 +85,6 @@ template <class V>
 void split(V a, V* hi, V* lo) {
   *hi = high_bits(a);
   *lo = a - *hi;
-}
-
-// y 2^m for y in [0.99, 2): exact unless the result is subnormal.
-double scaled(double y, int m) {
-  if (m > 1023) return (y * 2.0) * from_bits(std::uint64_t{2046} << 52);
-  if (m < -1021)
-    return (y * from_bits(static_cast<std::uint64_t>(m + 1000 + 1023) << 52)) *
-           from_bits(std::uint64_t{23} << 52);  // 2^-1000
-  return y * from_bits(static_cast<std::uint64_t>(m + 1023) << 52);
 }
 
 // For integral kd (|k| < 2^18): m = floor(k / 128) and 2^(j/128) with
@@ -238,6 +230,89 @@ template <class V>
                                 lo * (V(inv_ln10_hi) + V(inv_ln10_lo)));
 }
 
+// Loading, storing and scaling lanes: lanes<V>::n values at a time.
+template <class V>
+struct lanes;
+template <>
+struct lanes<double> {
+  static constexpr int n = 1;
+  static double load(const double* p) { return *p; }
+  static void store(double* p, double v) { *p = v; }
+  static double powers_of_two(const int* m) {
+    return from_bits(static_cast<std::uint64_t>(m[0] + 1023) << 52);
+  }
+};
+#if defined(__SSE2__)
+template <>
+struct lanes<d2> {
+  static constexpr int n = 2;
+  static d2 load(const double* p) { return _mm_loadu_pd(p); }
+  static void store(double* p, d2 v) { _mm_storeu_pd(p, v.v); }
+  static d2 powers_of_two(const int* m) {
+    return _mm_set_pd(from_bits(static_cast<std::uint64_t>(m[1] + 1023) << 52),
+                      from_bits(static_cast<std::uint64_t>(m[0] + 1023) << 52));
+  }
+};
+#endif
+
+// y[i] = portable_exp(x[i]) from i = 1 in blocks of lanes<V>::n while a whole
+// block fits (y may be x); a block with an argument outside [-707, 709] (where
+// the result is a normal double and the scaling by 2^m a plain product; NaN
+// fails the test) one value at a time. Returns the first i not done.
+template <class V>
+std::int32_t exps_in_blocks(std::int32_t count, dvec x, dvec y) {
+  constexpr int n = lanes<V>::n;
+  std::int32_t i = 1;
+  for (; i + n - 1 <= count; i += n) {
+    bool plain = true;
+    for (int l = 0; l < n; ++l) plain = plain && x[i + l] >= -707.0 && x[i + l] <= 709.0;
+    if (!plain) {
+      for (int l = 0; l < n; ++l) y[i + l] = portable_exp(x[i + l]);
+      continue;
+    }
+    int m[n];
+    V hi, lo;
+    exp_parts<V>(lanes<V>::load(&x[i]), V(0.0), m, &hi, &lo);
+    lanes<V>::store(&y[i], (hi + lo) * lanes<V>::powers_of_two(m));
+  }
+  return i;
+}
+
+// The same for a logarithm: one(x) for a single value, two(v) its lanes
+// form, used on blocks whose arguments are all finite and positive.
+template <class V, class Two>
+std::int32_t logs_in_blocks(std::int32_t count, dvec x, dvec y, double (*one)(double),
+                            Two two) {
+  constexpr int n = lanes<V>::n;
+  std::int32_t i = 1;
+  for (; i + n - 1 <= count; i += n) {
+    bool plain = true;
+    for (int l = 0; l < n; ++l) plain = plain && x[i + l] > 0.0 && x[i + l] < infinity;
+    if (!plain) {
+      for (int l = 0; l < n; ++l) y[i + l] = one(x[i + l]);
+      continue;
+    }
+    lanes<V>::store(&y[i], two(lanes<V>::load(&x[i])));
+  }
+  return i;
+}
+
+template <class V>
+V log_of(V v) {
+  V hi, lo;
+  log_parts(v, &hi, &lo);
+  return hi + lo;
+}
+
+// y 2^m for y in [0.99, 2): exact unless the result is subnormal.
+double scaled(double y, int m) {
+  if (m > 1023) return (y * 2.0) * from_bits(std::uint64_t{2046} << 52);
+  if (m < -1021)
+    return (y * from_bits(static_cast<std::uint64_t>(m + 1000 + 1023) << 52)) *
+           from_bits(std::uint64_t{23} << 52);  // 2^-1000
+  return y * from_bits(static_cast<std::uint64_t>(m + 1023) << 52);
+}
+
 // NaN, 0, negative or +inf: what the logarithms return for it; otherwise 0
 // with *ordinary set.
 double log_special(double x, bool* ordinary) {
@@ -337,66 +412,51 @@ double portable_atanh(double x) {
   return std::copysign(0.5 * portable_log1p(2.0 * a / (1.0 - a)), x);
 }
 
+namespace {
+
+constexpr int widest_lanes() {
+#if defined(__SSE2__)
+  return 2;
+#else
+  return 1;
+#endif
+}
+
+std::atomic<int> chosen_lanes{widest_lanes()};
+
+}  // namespace
+
+bool use_exp_log_lanes(int count) {
+  if (count == 0) count = widest_lanes();
+  if (count != 1 && count != widest_lanes()) return false;
+  chosen_lanes.store(count, std::memory_order_relaxed);
+  return true;
+}
+
 void portable_exps(std::int32_t count, dvec x, dvec y) {
   std::int32_t i = 1;
 #if defined(__SSE2__)
-  // In [-707, 709] the result is a normal double and scaled() its plain
-  // product (NaN fails the test).
-  for (; i + 1 <= count; i += 2) {
-    const double a = x[i], b = x[i + 1];
-    if (!(a >= -707.0 && a <= 709.0 && b >= -707.0 && b <= 709.0)) {
-      y[i] = portable_exp(a);
-      y[i + 1] = portable_exp(b);
-      continue;
-    }
-    int m[2];
-    d2 hi, lo;
-    exp_parts<d2>(_mm_set_pd(b, a), d2(0.0), m, &hi, &lo);
-    double v[2];
-    to_lanes(hi + lo, v);
-    y[i] = v[0] * from_bits(static_cast<std::uint64_t>(m[0] + 1023) << 52);
-    y[i + 1] = v[1] * from_bits(static_cast<std::uint64_t>(m[1] + 1023) << 52);
-  }
+  if (chosen_lanes.load(std::memory_order_relaxed) == 2) i = exps_in_blocks<d2>(count, x, y);
 #endif
   for (; i <= count; ++i) y[i] = portable_exp(x[i]);
 }
 
-namespace {
-
-// y[i] = one(x[i]) for i = 1..count, pairs of ordinary arguments (finite and
-// positive) by two(), which must give one()'s bits on each lane.
-template <class One, class Two>
-void logs_of(std::int32_t count, dvec x, dvec y, One one, [[maybe_unused]] Two two) {
+void portable_logs(std::int32_t count, dvec x, dvec y) {
   std::int32_t i = 1;
 #if defined(__SSE2__)
-  for (; i + 1 <= count; i += 2) {
-    const double a = x[i], b = x[i + 1];
-    if (!(a > 0.0 && a < infinity && b > 0.0 && b < infinity)) {
-      y[i] = one(a);
-      y[i + 1] = one(b);
-      continue;
-    }
-    double v[2];
-    to_lanes(two(d2(_mm_set_pd(b, a))), v);
-    y[i] = v[0];
-    y[i + 1] = v[1];
-  }
+  if (chosen_lanes.load(std::memory_order_relaxed) == 2)
+    i = logs_in_blocks<d2>(count, x, y, portable_log, log_of<d2>);
 #endif
-  for (; i <= count; ++i) y[i] = one(x[i]);
-}
-
-}  // namespace
-
-void portable_logs(std::int32_t count, dvec x, dvec y) {
-  logs_of(count, x, y, portable_log, [](auto v) {
-    decltype(v) hi, lo;
-    log_parts(v, &hi, &lo);
-    return hi + lo;
-  });
+  for (; i <= count; ++i) y[i] = portable_log(x[i]);
 }
 
 void portable_log10s(std::int32_t count, dvec x, dvec y) {
-  logs_of(count, x, y, portable_log10, [](auto v) { return log10_of(v); });
+  std::int32_t i = 1;
+#if defined(__SSE2__)
+  if (chosen_lanes.load(std::memory_order_relaxed) == 2)
+    i = logs_in_blocks<d2>(count, x, y, portable_log10, log10_of<d2>);
+#endif
+  for (; i <= count; ++i) y[i] = portable_log10(x[i]);
 }
 
 }  // namespace peakrisk
