@@ -441,22 +441,28 @@ void portable_exps(std::int32_t count, dvec x, dvec y) {
   for (; i <= count; ++i) y[i] = portable_exp(x[i]);
 }
 
-void portable_logs(std::int32_t count, dvec x, dvec y) {
+namespace {
+
+// A logarithm over an array: one(x) value by value, two(v) on pairs.
+template <class Two>
+void logs_over(std::int32_t count, dvec x, dvec y, double (*one)(double),
+               [[maybe_unused]] Two two) {
   std::int32_t i = 1;
 #if defined(__SSE2__)
   if (chosen_lanes.load(std::memory_order_relaxed) == 2)
-    i = logs_in_blocks<d2>(count, x, y, portable_log, log_of<d2>);
+    i = logs_in_blocks<d2>(count, x, y, one, two);
 #endif
-  for (; i <= count; ++i) y[i] = portable_log(x[i]);
+  for (; i <= count; ++i) y[i] = one(x[i]);
+}
+
+}  // namespace
+
+void portable_logs(std::int32_t count, dvec x, dvec y) {
+  logs_over(count, x, y, portable_log, [](auto v) { return log_of(v); });
 }
 
 void portable_log10s(std::int32_t count, dvec x, dvec y) {
-  std::int32_t i = 1;
-#if defined(__SSE2__)
-  if (chosen_lanes.load(std::memory_order_relaxed) == 2)
-    i = logs_in_blocks<d2>(count, x, y, portable_log10, log10_of<d2>);
-#endif
-  for (; i <= count; ++i) y[i] = portable_log10(x[i]);
+  logs_over(count, x, y, portable_log10, [](auto v) { return log10_of(v); });
 }
 
 }  // namespace peakrisk
