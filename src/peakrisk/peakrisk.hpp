@@ -5,9 +5,11 @@
 // assessment run itself never calls them.
 #pragma once
 
-// Numerical support: fatal exits, one-based arrays, sorts, selection,
-// moments, rounding.
+// Numerical support: fatal exits, one-based arrays, the exponential and
+// logarithms with the same bits on every machine, sorts, selection, moments,
+// rounding.
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
