@@ -146,7 +146,6 @@ void BM_statistics_full_sort(benchmark::State& state) {
 BENCHMARK(BM_statistics_select)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_statistics_full_sort)->Arg(1000)->Arg(10000);
 
-
 // One realization's order statistics over n risks: the five percentile
 // ranks alone (a plain run), or with the 99 ranks of the further outputs'
 // grid merged in. The second argument is the width of the probits: 2 spreads
@@ -166,7 +165,8 @@ void select_risks(benchmark::State& state, bool with_grid) {
   const owned_dvector owner(1, n);
   const dvec work = owner.get();
   for (auto _ : state) {
-    for (std::int32_t i = 1; i <= n; ++i) work[i] = risks[static_cast<std::size_t>(i - 1)];
+    for (std::int32_t i = 1; i <= n; ++i)
+      work[i] = risks[static_cast<std::size_t>(i - 1)];
     select_ranks(static_cast<std::uint32_t>(n), work, ranks.data(),
                  static_cast<int>(ranks.size()), found.data());
     benchmark::DoNotOptimize(found.data());

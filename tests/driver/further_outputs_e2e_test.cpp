@@ -238,8 +238,8 @@ TEST(FurtherOutputs, SameOnEveryPath) {
   // With the C library's exp and log of a processor without fused
   // multiply-add, which differ from this one's in the last bit now and then:
   // the program does not use them for anything it writes.
-  setenv("GLIBC_TUNABLES", "glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA,-AVX512F",
-         1);
+  setenv("GLIBC_TUNABLES",
+         "glibc.cpu.hwcaps=-AVX2_Usable,-FMA_Usable,-AVX2,-FMA,-AVX512F", 1);
   const outputs older = run_with(items, all_three);
   unsetenv("GLIBC_TUNABLES");
   ASSERT_EQ(older.result.status, 0) << older.result.err;

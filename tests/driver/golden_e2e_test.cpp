@@ -92,9 +92,10 @@ struct path {
 TEST(RecordedOutputs, EveryByteAsRecorded) {
   const auto cases = golden_cases();
   ASSERT_GE(cases.size(), 6u);
-  const path paths[] = {{{}, nullptr, ""},
-                        {{"--threads", "0"}, nullptr, " --threads 0"},
-                        {{"--threads", "0"}, older_machine, " on an older machine's libm"}};
+  const path paths[] = {
+      {{}, nullptr, ""},
+      {{"--threads", "0"}, nullptr, " --threads 0"},
+      {{"--threads", "0"}, older_machine, " on an older machine's libm"}};
   for (const auto& c : cases) {
     for (const path& p : paths) {
       const std::vector<std::string>& options = p.options;

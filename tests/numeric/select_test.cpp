@@ -34,7 +34,9 @@ TEST(SelectRanks, FindsTheValuesThatTheSortPutsThere) {
        [&] { return unit(gen) < 0.33 ? std::floor(unit(gen) * 5) / 9.0 : unit(gen); }},
       // Most values in a span of a few hundred ulps, across a binade's edge.
       {"a dense cluster in a wide spread",
-       [&] { return unit(gen) < 0.9 ? 0.5 + 1e-13 * (unit(gen) - 0.5) : 4.0 * unit(gen); }},
+       [&] {
+         return unit(gen) < 0.9 ? 0.5 + 1e-13 * (unit(gen) - 0.5) : 4.0 * unit(gen);
+       }},
       {"negative values", [&] { return unit(gen) - 0.5; }},
       {"an infinity",
        [&] {

@@ -47,8 +47,8 @@ std::vector<std::int64_t> log_spaced_counts(std::int64_t first, std::int64_t las
   std::vector<std::int64_t> counts{first};
   const double ratio = static_cast<double>(last) / static_cast<double>(first);
   for (int i = 1; i < points - 1; ++i) {
-    const auto k = static_cast<std::int64_t>(
-        std::llround(static_cast<double>(first) * portable_pow(ratio, i / (points - 1.0))));
+    const auto k = static_cast<std::int64_t>(std::llround(
+        static_cast<double>(first) * portable_pow(ratio, i / (points - 1.0))));
     if (k > counts.back() && k < last) counts.push_back(k);
   }
   if (last > counts.back()) counts.push_back(last);

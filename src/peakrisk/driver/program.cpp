@@ -62,9 +62,9 @@ int run_program(int argc, char** argv) {
   options.full_sort = args.full_sort;
   const bool further = wants_further_outputs(run_state);
   const bool grid = wants_percentile_grid(run_state);
-  options.workers = fit_workers(setup.n_outer, setup.n_inner, worker_threads(args.threads),
-                                args.threads,
-                                further ? realization_store_bytes(setup.n_outer, grid) : 0);
+  options.workers = fit_workers(
+      setup.n_outer, setup.n_inner, worker_threads(args.threads), args.threads,
+      further ? realization_store_bytes(setup.n_outer, grid) : 0);
 
   const std::string note = long_run_note(setup);
   if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());

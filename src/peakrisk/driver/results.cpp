@@ -17,9 +17,15 @@ realization_store::realization_store(std::int32_t n_outer, bool with_grid)
       statistics(1, n_statistics, 1, n_outer),
       // Without the grid, a one-cell placeholder that n_grid = 0 leaves unread.
       grid(1, with_grid ? n_cdf_levels : 1, 1, with_grid ? n_outer : 1),
-      log{slope.get(),          intercept.get(),    resample_mean.get(),
-          resample_scale.get(), resample_max.get(), statistics.get(),
-          with_grid ? n_cdf_levels : 0, levels.data(), grid.get()} {}
+      log{slope.get(),
+          intercept.get(),
+          resample_mean.get(),
+          resample_scale.get(),
+          resample_max.get(),
+          statistics.get(),
+          with_grid ? n_cdf_levels : 0,
+          levels.data(),
+          grid.get()} {}
 
 std::uint64_t realization_store_bytes(std::int32_t n_outer, bool with_grid) {
   // Five inputs, the statistics and the grid, one double each per realization.

@@ -32,7 +32,8 @@
 
 namespace peakrisk {
 
-std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner, std::int32_t workers) {
+std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner,
+                         std::int32_t workers) {
   const std::uint64_t outer = static_cast<std::uint64_t>(n_outer) + 1;
   const std::uint64_t inner = static_cast<std::uint64_t>(n_inner) + 1;
   const std::uint64_t w = workers > 0 ? std::min(workers, n_outer) : 0;

@@ -78,7 +78,8 @@ void run_nested_loop(run_state_t* state, dmat pct, std::int32_t* generator,
 // percentile matrix, the sort of its rows, the risks, the selection's
 // buffers and the workers' realizations in flight); a realization log is
 // the caller's.
-std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner, std::int32_t workers);
+std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner,
+                         std::int32_t workers);
 
 // The percentile ranks of n risks: lround(n * level) for the five levels.
 void percentile_ranks(std::int32_t n, std::int32_t ranks[5]);

@@ -93,9 +93,9 @@ std::string clip(const chart& c) {
 double place(const scale& s, double v) {
   double t = 0.0;
   if (s.log)
-    t = v > 0.0
-            ? (portable_log10(v) - portable_log10(s.lo)) / (portable_log10(s.hi) - portable_log10(s.lo))
-            : -beyond;
+    t = v > 0.0 ? (portable_log10(v) - portable_log10(s.lo)) /
+                      (portable_log10(s.hi) - portable_log10(s.lo))
+                : -beyond;
   else
     t = (v - s.lo) / (s.hi - s.lo);
   if (!(t >= -beyond)) t = -beyond;  // NaN too

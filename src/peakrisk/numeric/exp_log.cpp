@@ -48,17 +48,29 @@ struct d2 {
   d2(double a) : v(_mm_set1_pd(a)) {}  // NOLINT: constants broadcast
   d2(__m128d a) : v(a) {}              // NOLINT
 };
-inline d2 operator+(d2 a, d2 b) { return _mm_add_pd(a.v, b.v); }
-inline d2 operator-(d2 a, d2 b) { return _mm_sub_pd(a.v, b.v); }
-inline d2 operator*(d2 a, d2 b) { return _mm_mul_pd(a.v, b.v); }
-inline d2 negated(d2 a) { return _mm_xor_pd(a.v, _mm_set1_pd(-0.0)); }
+inline d2 operator+(d2 a, d2 b) {
+  return _mm_add_pd(a.v, b.v);
+}
+inline d2 operator-(d2 a, d2 b) {
+  return _mm_sub_pd(a.v, b.v);
+}
+inline d2 operator*(d2 a, d2 b) {
+  return _mm_mul_pd(a.v, b.v);
+}
+inline d2 negated(d2 a) {
+  return _mm_xor_pd(a.v, _mm_set1_pd(-0.0));
+}
 inline d2 high_bits(d2 a) {
   return _mm_and_pd(a.v, _mm_castsi128_pd(_mm_set1_epi64x(
                              static_cast<long long>(~((std::uint64_t{1} << 27) - 1)))));
 }
-inline void to_lanes(d2 a, double* out) { _mm_storeu_pd(out, a.v); }
+inline void to_lanes(d2 a, double* out) {
+  _mm_storeu_pd(out, a.v);
+}
 #endif
-inline double negated(double a) { return -a; }
+inline double negated(double a) {
+  return -a;
+}
 // a with its last 27 bits cleared: its first 26 significant bits.
 inline double high_bits(double a) {
   return from_bits(bits_of(a) & ~((std::uint64_t{1} << 27) - 1));
@@ -211,9 +223,8 @@ template <class V>
   V s2, e2, s3, e3;
   two_sum(s1, r, &s2, &e2);
   two_sum(s2, negated(V(0.5) * sh), &s3, &e3);
-  const V rest =
-      (e2 + e3) + ((kd * V(ln2_lo) + l_lo) +
-                   ((p - V(0.5) * sl) + pl * ((V(1.0) - r) + r * r)));
+  const V rest = (e2 + e3) + ((kd * V(ln2_lo) + l_lo) +
+                              ((p - V(0.5) * sl) + pl * ((V(1.0) - r) + r * r)));
   // Normalized, so that lo is within half an ulp of hi (pow relies on it).
   fast_two_sum(s3, rest, hi, lo);
 }
@@ -392,7 +403,7 @@ double portable_tanh(double x) {
   if (x != x) return x + x;
   const double a = std::fabs(x);
   if (a > 22.0) return std::copysign(1.0, x);  // tanh rounds to 1 beyond 19.1
-  if (a < 0x1p-28) return x;                  // x^3 / 3 is below half an ulp
+  if (a < 0x1p-28) return x;                   // x^3 / 3 is below half an ulp
   // tanh(a) = em / (em + 2) with em = exp(2a) - 1, formed from the parts
   // so that it keeps its relative accuracy for small a.
   int m;
@@ -436,7 +447,8 @@ bool use_exp_log_lanes(int count) {
 void portable_exps(std::int32_t count, dvec x, dvec y) {
   std::int32_t i = 1;
 #if defined(__SSE2__)
-  if (chosen_lanes.load(std::memory_order_relaxed) == 2) i = exps_in_blocks<d2>(count, x, y);
+  if (chosen_lanes.load(std::memory_order_relaxed) == 2)
+    i = exps_in_blocks<d2>(count, x, y);
 #endif
   for (; i <= count; ++i) y[i] = portable_exp(x[i]);
 }

@@ -10,13 +10,14 @@
 // value in two doubles and exp(r) - 1 by its Taylor polynomial of degree 6;
 // log(x) = k ln(2) - log(inv) + log1p(z inv - 1) with z in [0.6875, 1.375),
 // inv from a table of 128 with 10 significant bits (so z inv is exact in two
-// doubles), log1p by its series of degree 10. Every term that reaches the
-// result carries about 68 bits, so the final rounding is the correct one
-// except when the exact value lies within about 2^-68 (relative) of the
-// midpoint between two doubles: the test's table of 5500 such values,
-// computed independently to 60 digits, holds no such case. Elsewhere the error is
-// below 0.5 + 2^-15 units in the last place. Subnormal results of exp are
-// rounded twice (within 1 unit).
+// doubles), log1p by its series of degree 10; products that must be exact
+// are split at 26 bits. Every term that reaches the result carries about 68
+// bits, so the final rounding is the correct one except when the exact
+// value lies within about 2^-68 (relative) of the midpoint between two
+// doubles, and the error is below 0.5 + 2^-15 units in the last place: the
+// test's table of 5500 values, computed independently to 60 digits, is
+// rounded correctly throughout. Subnormal results of exp are rounded twice
+// (within 1 unit).
 //
 // The others are built on these and are not correctly rounded: pow for
 // x > 0 carries y log(x) in two doubles (within about 1 unit), atanh and tanh

@@ -132,9 +132,9 @@ void select_refined(double* a, double* spare, std::uint32_t n, const std::int32_
                     int count, double* values);
 
 // One level of the many-ranks selection over from[0..n), whose bins have
-// the given counts and whose ranks lie in the bins of rb. The elements of the ranks' bins are first packed, in order,
-// into spare[0..) (spare may be from itself), then copied from there to
-// to[0..) grouped by bin, and each group is searched on its own, its place
+// the given counts and whose ranks lie in the bins of rb. The elements of the ranks' bins
+// are first packed, in order, into spare[0..) (spare may be from itself), then copied
+// from there to to[0..) grouped by bin, and each group is searched on its own, its place
 // in spare serving as the spare buffer of the next level.
 //
 // The packing writes every element and advances only past those it keeps,
@@ -148,8 +148,7 @@ void select_refined(double* a, double* spare, std::uint32_t n, const std::int32_
 // random.
 void scatter_select(const double* from, double* to, double* spare, std::uint32_t n,
                     const std::uint32_t* counts, const std::uint8_t* group,
-                    const rank_bins& rb, int count, const binning& bins,
-                    double* values) {
+                    const rank_bins& rb, int count, const binning& bins, double* values) {
   const int n_groups = rb.n_groups;
   std::uint32_t start[max_ranks + 1] = {0};
   for (int g = 0; g < n_groups; ++g) start[g + 1] = start[g] + counts[rb.group_bin[g]];
@@ -237,8 +236,8 @@ void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int coun
     std::fill(values, values + count, a[0]);
     return;
   }
-  const binning bins =
-      bins_over(low, high, std::clamp<std::uint32_t>(std::bit_ceil(n) / 16, min_bins, max_bins));
+  const binning bins = bins_over(
+      low, high, std::clamp<std::uint32_t>(std::bit_ceil(n) / 16, min_bins, max_bins));
   thread_local std::uint32_t counts[max_bins];  // zero between calls
   // 0 between calls; for a bin that holds a rank, 1 + its index among them.
   thread_local std::uint8_t group[max_bins];
