@@ -106,6 +106,22 @@ void BM_normal_cdfs(benchmark::State& state) {
 }
 BENCHMARK(BM_normal_cdfs);
 
+// The machine-independent logarithm and exponential over blocks of 512, as
+// the finishing calls them, on arguments uniform over [lo, hi).
+void BM_portable_array(benchmark::State& state, void (*form)(std::int32_t, dvec, dvec),
+                       double lo, double hi) {
+  const owned_dvector c(1, 512), y(1, 512);
+  std::int32_t seed = seed_from_time(1000000);
+  for (std::int32_t i = 1; i <= 512; ++i) c[i] = lo + (hi - lo) * uniform01(&seed);
+  for (auto _ : state) {
+    form(512, c.get(), y.get());
+    benchmark::DoNotOptimize(y[512]);
+  }
+  state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK_CAPTURE(BM_portable_array, log10s, portable_log10s, 0.5, 150.5);
+BENCHMARK_CAPTURE(BM_portable_array, exps, portable_exps, -8.0, 0.0);
+
 void BM_log10(benchmark::State& state) {
   std::vector<double> c(4096);
   for (std::size_t i = 0; i < c.size(); ++i) c[i] = 0.5 + 0.1 * i;

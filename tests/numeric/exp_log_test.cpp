@@ -196,13 +196,13 @@ void array_forms_agree() {
   }
 }
 
-// The array forms on every path this build has (one lane, and two in SSE2)
+// The array forms on every path this build has (one lane; two, and two pairs, in SSE2)
 // against the one-value forms, bit for bit: ordinary arguments over the
 // whole range with special ones mixed in (so that blocks fall back), counts
 // that leave a remainder, in place.
 TEST(PortableExpLog, ArrayFormsGiveTheBitsOfTheOneValueFormsOnEveryPath) {
   int paths = 0;
-  for (int lanes : {1, 2}) {
+  for (int lanes : {1, 2, 4}) {
     if (!use_exp_log_lanes(lanes)) {
       std::printf("no %d-lane path in this build\n", lanes);
       continue;
@@ -213,7 +213,7 @@ TEST(PortableExpLog, ArrayFormsGiveTheBitsOfTheOneValueFormsOnEveryPath) {
   }
   use_exp_log_lanes(0);
   EXPECT_GE(paths, 1);
-  EXPECT_FALSE(use_exp_log_lanes(4));
+  EXPECT_FALSE(use_exp_log_lanes(3));
 }
 
 }  // namespace

@@ -67,6 +67,31 @@ inline d2 high_bits(d2 a) {
 inline void to_lanes(d2 a, double* out) {
   _mm_storeu_pd(out, a.v);
 }
+
+// Two pairs side by side, each operation on both: two independent chains in
+// one stream of instructions, so that the processor overlaps their
+// latencies (one pair alone waits on each step's result).
+struct d4 {
+  d2 a, b;
+  d4() = default;
+  d4(double x) : a(x), b(x) {}  // NOLINT: constants broadcast
+  d4(d2 x, d2 y) : a(x), b(y) {}
+};
+inline d4 operator+(d4 x, d4 y) {
+  return {x.a + y.a, x.b + y.b};
+}
+inline d4 operator-(d4 x, d4 y) {
+  return {x.a - y.a, x.b - y.b};
+}
+inline d4 operator*(d4 x, d4 y) {
+  return {x.a * y.a, x.b * y.b};
+}
+inline d4 negated(d4 x) {
+  return {negated(x.a), negated(x.b)};
+}
+inline d4 high_bits(d4 x) {
+  return {high_bits(x.a), high_bits(x.b)};
+}
 #endif
 inline double negated(double a) {
   return -a;
@@ -151,6 +176,16 @@ inline void log_table(d2 x, d2* z, d2* kd, d2* inv, d2* l_hi, d2* l_lo) {
   *inv = _mm_set_pd(i1, i0);
   *l_hi = _mm_set_pd(h1, h0);
   *l_lo = _mm_set_pd(l1, l0);
+}
+
+inline void exp_table(d4 kd, int* m, d4* th, d4* tl) {
+  exp_table(kd.a, m, &th->a, &tl->a);
+  exp_table(kd.b, m + 2, &th->b, &tl->b);
+}
+
+inline void log_table(d4 x, d4* z, d4* kd, d4* inv, d4* l_hi, d4* l_lo) {
+  log_table(x.a, &z->a, &kd->a, &inv->a, &l_hi->a, &l_lo->a);
+  log_table(x.b, &z->b, &kd->b, &inv->b, &l_hi->b, &l_lo->b);
 }
 #endif
 
@@ -262,6 +297,18 @@ struct lanes<d2> {
   static d2 powers_of_two(const int* m) {
     return _mm_set_pd(from_bits(static_cast<std::uint64_t>(m[1] + 1023) << 52),
                       from_bits(static_cast<std::uint64_t>(m[0] + 1023) << 52));
+  }
+};
+template <>
+struct lanes<d4> {
+  static constexpr int n = 4;
+  static d4 load(const double* p) { return {lanes<d2>::load(p), lanes<d2>::load(p + 2)}; }
+  static void store(double* p, d4 v) {
+    lanes<d2>::store(p, v.a);
+    lanes<d2>::store(p + 2, v.b);
+  }
+  static d4 powers_of_two(const int* m) {
+    return {lanes<d2>::powers_of_two(m), lanes<d2>::powers_of_two(m + 2)};
   }
 };
 #endif
@@ -427,7 +474,7 @@ namespace {
 
 constexpr int widest_lanes() {
 #if defined(__SSE2__)
-  return 2;
+  return 4;
 #else
   return 1;
 #endif
@@ -439,7 +486,9 @@ std::atomic<int> chosen_lanes{widest_lanes()};
 
 bool use_exp_log_lanes(int count) {
   if (count == 0) count = widest_lanes();
-  if (count != 1 && count != widest_lanes()) return false;
+  const bool built =
+      count == 1 || count == widest_lanes() || (count == 2 && widest_lanes() == 4);
+  if (!built) return false;
   chosen_lanes.store(count, std::memory_order_relaxed);
   return true;
 }
@@ -449,6 +498,8 @@ void portable_exps(std::int32_t count, dvec x, dvec y) {
 #if defined(__SSE2__)
   if (chosen_lanes.load(std::memory_order_relaxed) == 2)
     i = exps_in_blocks<d2>(count, x, y);
+  if (chosen_lanes.load(std::memory_order_relaxed) == 4)
+    i = exps_in_blocks<d4>(count, x, y);
 #endif
   for (; i <= count; ++i) y[i] = portable_exp(x[i]);
 }
@@ -463,6 +514,8 @@ void logs_over(std::int32_t count, dvec x, dvec y, double (*one)(double),
 #if defined(__SSE2__)
   if (chosen_lanes.load(std::memory_order_relaxed) == 2)
     i = logs_in_blocks<d2>(count, x, y, one, two);
+  if (chosen_lanes.load(std::memory_order_relaxed) == 4)
+    i = logs_in_blocks<d4>(count, x, y, one, two);
 #endif
   for (; i <= count; ++i) y[i] = one(x[i]);
 }

@@ -71,26 +71,46 @@ namespace {
 #if defined(__SSE2__)
 // body_tail and from_lower_tail on two lanes at once: the same operations in
 // the same order on each lane (SSE2 has no fused multiply-add), so the same
-// bits; the sign picks its result by a mask, not a branch.
-std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p) {
+// bits; the sign picks its result by a mask, not a branch. Two pairs go side
+// by side, so that each Horner step of one overlaps the other's: a pair
+// alone waits on every step. *outside tells whether any argument done here
+// is outside the body (or NaN).
+std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p,
+                           bool* outside) {
+  constexpr int pairs = 2;
+  static constexpr double num_rest[] = {n4, n3, n2, n1, n0};
+  static constexpr double den_rest[] = {d5, d4, d3, d2, d1, d0};
   auto c = [](double v) { return _mm_set1_pd(v); };
   auto horner = [](__m128d acc, __m128d z, __m128d coefficient) {
     return _mm_add_pd(_mm_mul_pd(acc, z), coefficient);
   };
+  __m128d beyond = _mm_setzero_pd();
   std::int32_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const __m128d xv = _mm_loadu_pd(x + i);
-    const __m128d z = _mm_andnot_pd(_mm_set1_pd(-0.0), xv);
-    __m128d num = horner(c(n6), z, c(n5));
-    for (const double a : {n4, n3, n2, n1, n0}) num = horner(num, z, c(a));
-    __m128d den = horner(c(d7), z, c(d6));
-    for (const double a : {d5, d4, d3, d2, d1, d0}) den = horner(den, z, c(a));
-    const __m128d lower = _mm_div_pd(_mm_mul_pd(num, _mm_loadu_pd(p + i)), den);
-    const __m128d upper = _mm_sub_pd(c(1.0), lower);
-    const __m128d negative = _mm_cmplt_pd(xv, _mm_setzero_pd());
-    _mm_storeu_pd(p + i,
-                  _mm_or_pd(_mm_and_pd(negative, lower), _mm_andnot_pd(negative, upper)));
+  for (; i + 2 * pairs <= count; i += 2 * pairs) {
+    __m128d xv[pairs], z[pairs], num[pairs], den[pairs];
+    for (int k = 0; k < pairs; ++k) {
+      xv[k] = _mm_loadu_pd(x + i + 2 * k);
+      z[k] = _mm_andnot_pd(_mm_set1_pd(-0.0), xv[k]);
+      num[k] = horner(c(n6), z[k], c(n5));
+      den[k] = horner(c(d7), z[k], c(d6));
+      beyond = _mm_or_pd(beyond, _mm_cmpnlt_pd(z[k], c(body_limit)));
+    }
+#pragma GCC unroll 8
+    for (const double a : num_rest)
+      for (int k = 0; k < pairs; ++k) num[k] = horner(num[k], z[k], c(a));
+#pragma GCC unroll 8
+    for (const double a : den_rest)
+      for (int k = 0; k < pairs; ++k) den[k] = horner(den[k], z[k], c(a));
+    for (int k = 0; k < pairs; ++k) {
+      double* const out = p + i + 2 * k;
+      const __m128d lower = _mm_div_pd(_mm_mul_pd(num[k], _mm_loadu_pd(out)), den[k]);
+      const __m128d upper = _mm_sub_pd(c(1.0), lower);
+      const __m128d negative = _mm_cmplt_pd(xv[k], _mm_setzero_pd());
+      _mm_storeu_pd(
+          out, _mm_or_pd(_mm_and_pd(negative, lower), _mm_andnot_pd(negative, upper)));
+    }
   }
+  *outside = _mm_movemask_pd(beyond) != 0;
   return i;
 }
 #endif
@@ -98,7 +118,7 @@ std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p) {
 }  // namespace
 
 void normal_cdfs(std::int32_t count, dvec x, dvec p) {
-  // exponential_of(|x[i]|) for every i, the exponentials two at a time.
+  // exponential_of(|x[i]|) for every i, the exponentials several at a time.
   for (std::int32_t i = 1; i <= count; ++i) {
     const double z = std::fabs(x[i]);
     p[i] = -0.5 * z * z;
@@ -107,13 +127,14 @@ void normal_cdfs(std::int32_t count, dvec x, dvec p) {
   // Over every argument, the body's value where it applies and a harmless
   // one elsewhere (no trap: the environment stays in its default state).
   std::int32_t done = 0;
-#if defined(__SSE2__)
-  done = body_in_pairs(count, &x[1], &p[1]);
-#endif
-  for (std::int32_t i = done + 1; i <= count; ++i)
-    p[i] = from_lower_tail(x[i], body_tail(std::fabs(x[i]), p[i]));
   bool outside = false;
-  for (std::int32_t i = 1; i <= count; ++i) outside |= !(std::fabs(x[i]) < body_limit);
+#if defined(__SSE2__)
+  done = body_in_pairs(count, &x[1], &p[1], &outside);
+#endif
+  for (std::int32_t i = done + 1; i <= count; ++i) {
+    p[i] = from_lower_tail(x[i], body_tail(std::fabs(x[i]), p[i]));
+    outside |= !(std::fabs(x[i]) < body_limit);
+  }
   if (!outside) return;
   for (std::int32_t i = 1; i <= count; ++i)
     if (!(std::fabs(x[i]) < body_limit)) p[i] = normal_cdf(x[i]);
