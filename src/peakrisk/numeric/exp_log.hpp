@@ -43,17 +43,18 @@ double portable_atanh(double x);
 double portable_tanh(double x);
 
 // y[i] = portable_exp(x[i]), portable_log(x[i]), portable_log10(x[i]) for
-// i = 1..count (y may be x): two at a time in SSE2 registers where the
-// build has them, by the same operations in the same order, so the same
-// bits; the arguments with special results one at a time. (Four lanes of
-// AVX2, chosen at run time, measured no faster: the table look-ups, lane by
-// lane, bound the time.)
+// i = 1..count (y may be x): four at a time as two pairs in SSE2 registers
+// where the build has them, by the same operations in the same order, so
+// the same bits; the arguments with special results one at a time. (Four
+// lanes of AVX2, chosen at run time, measured no faster than one pair: the
+// table look-ups, lane by lane, bound the time. Two pairs side by side are
+// faster because each hides the other's latencies.)
 void portable_exps(std::int32_t count, dvec x, dvec y);
 void portable_logs(std::int32_t count, dvec x, dvec y);
 void portable_log10s(std::int32_t count, dvec x, dvec y);
 
-// The lanes the array forms use from now on: 1 or 2, or 0 for the widest
-// the build has (the default). False, and nothing changed, for a width it
+// The values at a time the array forms use from now on: 1, 2 (one pair) or
+// 4 (two pairs), or 0 for the most the build has (the default). False, and nothing changed, for a width it
 // does not have. For the tests, which run every path.
 bool use_exp_log_lanes(int count);
 
