@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -167,13 +168,16 @@ void array_forms_agree() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::mt19937_64 gen(11);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const double specials[] = {0.0, -0.0, inf, -inf, nan, 5e-324, -1.0, 709.5, -744.0};
+  // Subnormals and the smallest normal among them: the two-lane logarithm
+  // leaves subnormals to the one-value form.
+  const double specials[] = {0.0,    -0.0,      inf,  -inf,  nan,   5e-324,
+                             1e-310, 0x1p-1022, -1.0, 709.5, -744.0};
   for (int count : {1, 2, 3, 7, 1001}) {
     std::vector<double> exp_in(static_cast<std::size_t>(count) + 1),
         log_in(static_cast<std::size_t>(count) + 1);
     for (int i = 1; i <= count; ++i) {
       const bool special = unit(gen) < 0.05;
-      const double s = specials[static_cast<std::size_t>(i) % 9];
+      const double s = specials[static_cast<std::size_t>(i) % std::size(specials)];
       exp_in[static_cast<std::size_t>(i)] = special ? s : -745.0 + 1455.0 * unit(gen);
       log_in[static_cast<std::size_t>(i)] =
           special ? s : std::exp(1400.0 * unit(gen) - 700.0);

@@ -20,6 +20,7 @@ using namespace exp_log_tables;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr double smallest_normal = std::numeric_limits<double>::min();
 // exp(x) is above the largest double beyond this, below half the smallest
 // subnormal before the other.
 constexpr double exp_overflow = 0x1.62e42fefa39efp+9;    // 709.782712893384
@@ -156,7 +157,7 @@ inline void log_table(double x, double* z, double* kd, double* inv, double* l_hi
 }
 
 #if defined(__SSE2__)
-// The same for two lanes, each lane by the one-value form, the values kept
+// The same for two lanes. The exponential's, lane by lane, the values kept
 // in registers (a 16-byte load of two 8-byte stores just made would stall
 // on their forwarding).
 inline void exp_table(d2 kd, int* m, d2* th, d2* tl) {
@@ -167,15 +168,24 @@ inline void exp_table(d2 kd, int* m, d2* th, d2* tl) {
   *tl = _mm_set_pd(tl1, tl0);
 }
 
+// The logarithm's: the integer work on both lanes at once in SSE2's 64-bit
+// and 32-bit integer operations, the same integers as the one-value form,
+// and each lane's row of the table by a load into its half. For normal (not
+// subnormal) x only: the array forms give subnormal arguments to the
+// one-value form.
 inline void log_table(d2 x, d2* z, d2* kd, d2* inv, d2* l_hi, d2* l_lo) {
-  double z0, z1, k0, k1, i0, i1, h0, h1, l0, l1;
-  log_table(_mm_cvtsd_f64(x.v), &z0, &k0, &i0, &h0, &l0);
-  log_table(_mm_cvtsd_f64(_mm_unpackhi_pd(x.v, x.v)), &z1, &k1, &i1, &h1, &l1);
-  *z = _mm_set_pd(z1, z0);
-  *kd = _mm_set_pd(k1, k0);
-  *inv = _mm_set_pd(i1, i0);
-  *l_hi = _mm_set_pd(h1, h0);
-  *l_lo = _mm_set_pd(l1, l0);
+  const __m128i ix = _mm_castpd_si128(x.v);
+  const __m128i tmp = _mm_sub_epi64(ix, _mm_set1_epi64x(0x3fe6000000000000));
+  const __m128i i = _mm_and_si128(_mm_srli_epi64(tmp, 45), _mm_set1_epi64x(127));
+  const int i0 = _mm_cvtsi128_si32(i), i1 = _mm_extract_epi16(i, 4);
+  // tmp >> 52 (arithmetic) is the top 32 bits of tmp shifted by 20.
+  const __m128i k = _mm_shuffle_epi32(_mm_srai_epi32(tmp, 20), _MM_SHUFFLE(3, 1, 3, 1));
+  *kd = _mm_cvtepi32_pd(k);
+  *z = _mm_castsi128_pd(_mm_sub_epi64(
+      ix, _mm_and_si128(tmp, _mm_set1_epi64x(static_cast<long long>(0xfffULL << 52)))));
+  *inv = _mm_loadh_pd(_mm_load_sd(&log_inv[i0][0]), &log_inv[i1][0]);
+  *l_hi = _mm_loadh_pd(_mm_load_sd(&log_inv[i0][1]), &log_inv[i1][1]);
+  *l_lo = _mm_loadh_pd(_mm_load_sd(&log_inv[i0][2]), &log_inv[i1][2]);
 }
 
 inline void exp_table(d4 kd, int* m, d4* th, d4* tl) {
@@ -337,7 +347,7 @@ std::int32_t exps_in_blocks(std::int32_t count, dvec x, dvec y) {
 }
 
 // The same for a logarithm: one(x) for a single value, two(v) its lanes
-// form, used on blocks whose arguments are all finite and positive.
+// form, used on blocks whose arguments are all finite, positive and normal.
 template <class V, class Two>
 std::int32_t logs_in_blocks(std::int32_t count, dvec x, dvec y, double (*one)(double),
                             Two two) {
@@ -345,7 +355,8 @@ std::int32_t logs_in_blocks(std::int32_t count, dvec x, dvec y, double (*one)(do
   std::int32_t i = 1;
   for (; i + n - 1 <= count; i += n) {
     bool plain = true;
-    for (int l = 0; l < n; ++l) plain = plain && x[i + l] > 0.0 && x[i + l] < infinity;
+    for (int l = 0; l < n; ++l)
+      plain = plain && x[i + l] >= smallest_normal && x[i + l] < infinity;
     if (!plain) {
       for (int l = 0; l < n; ++l) y[i + l] = one(x[i + l]);
       continue;
