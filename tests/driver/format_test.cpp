@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +42,80 @@ TEST(ExponentField, AtLeastThreeExponentDigits) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(peakrisk::format_exponent(c.x, c.width, c.precision), c.want) << c.x;
+}
+
+// The field is the C library's "%.*e" with the exponent widened, character
+// for character: on exact decimal ties (which round to even), on values
+// whose rounding carries, and on random doubles of every magnitude, for the
+// precisions the files use and more.
+TEST(ExponentField, CharactersOfTheCLibrarysConversion) {
+  auto reference = [](double x, int width, int precision) {
+    char raw[64];
+    std::snprintf(raw, sizeof raw, "%.*e", precision, x);
+    std::string text = raw;
+    const std::size_t e = text.find('e');
+    std::string digits = text.substr(e + 2);
+    while (digits.size() > 3 && digits[0] == '0') digits.erase(0, 1);
+    while (digits.size() < 3) digits.insert(0, "0");
+    text = text.substr(0, e + 2) + digits;
+    return std::string(width > static_cast<int>(text.size()) ? width - text.size() : 0,
+                       ' ') +
+           text;
+  };
+  std::vector<double> values = {0.125,     0.375, 2.5,   3.5,     1.0625,
+                                9.5,       99.5,  0.5,   1.25e-5, 6.103515625e-05,
+                                9.9999995, 1e23,  5e-324};
+  std::mt19937_64 gen(3);
+  for (int i = 0; i < 200000; ++i) {
+    double x;
+    const std::uint64_t bits = gen() & ~(std::uint64_t{1} << 63);
+    std::memcpy(&x, &bits, sizeof x);
+    if (std::isfinite(x)) values.push_back(i % 2 == 0 ? x : -x);
+    values.push_back(
+        std::ldexp(static_cast<double>(gen() % 100000), -static_cast<int>(gen() % 40)));
+  }
+  for (const double x : values)
+    for (const int precision : {0, 1, 2, 4, 6, 9, 17}) {
+      const int width = precision + 6;
+      ASSERT_EQ(peakrisk::format_exponent(x, width, precision),
+                reference(x, width, precision))
+          << std::hexfloat << x << " precision " << precision;
+    }
+}
+
+// The fixed-point fields likewise are printf's "%*.*f" character for
+// character, ties and carries included, non-finite values too.
+TEST(FixedField, CharactersOfTheCLibrarysConversion) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                0.0000050,
+                                0.0000150,
+                                2.5e-6,
+                                0.999999,
+                                0.9999995,
+                                1e300,
+                                -12.5,
+                                std::numeric_limits<double>::infinity(),
+                                std::nan("")};
+  for (int i = 1; i <= 1001; ++i) values.push_back(i / 1001.0);
+  for (int g = 1; g <= 999; ++g) values.push_back(1.0 - g / 1000.0);
+  std::mt19937_64 gen(5);
+  std::uniform_real_distribution<double> unit(-1e6, 1e6);
+  for (int i = 0; i < 100000; ++i)
+    values.push_back(unit(gen) / static_cast<double>(1 + i % 1000));
+  for (const double x : values)
+    for (const int decimals : {0, 2, 5, 6, 12}) {
+      char* text = nullptr;
+      std::size_t size = 0;
+      std::FILE* out = open_memstream(&text, &size);
+      peakrisk::write_fixed(out, x, 10, decimals);
+      std::fclose(out);
+      char want[512];
+      std::snprintf(want, sizeof want, "%10.*f", decimals, x);
+      ASSERT_STREQ(text, want) << std::hexfloat << x << " decimals " << decimals;
+      std::free(text);
+    }
 }
 
 TEST(Format, NumberTextsOfTheFurtherOutputs) {

@@ -1,27 +1,45 @@
 #include "peakrisk/driver/format.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace peakrisk {
 
 namespace {
 
-// Formats into buf (at least 64 bytes) and returns the length.
+// Formats into buf (at least 64 bytes) and returns the length. A finite x
+// takes the C++ library's conversion, which gives "%.*e"'s characters in
+// the "C" locale (the correctly rounded decimal, ties to even, an exponent
+// of at least two digits) at a fraction of printf's cost: the files hold
+// thousands of these fields. An infinity or a NaN takes printf itself.
 int format_into(char* buf, double x, int width, int precision) {
   char raw[64];
-  int len = std::snprintf(raw, sizeof raw, "%.*e", precision, x);
-  const char* e = std::strchr(raw, 'e');
-  if (e != nullptr) {
+  int len;
+  if (std::isfinite(x)) {
+    len = static_cast<int>(
+        std::to_chars(raw, raw + sizeof raw, x, std::chars_format::scientific, precision)
+            .ptr -
+        raw);
+  } else {
+    len = std::snprintf(raw, sizeof raw, "%.*e", precision, x);
+  }
+  raw[len] = '\0';
+  if (const char* e = std::strchr(raw, 'e')) {
     // Mantissa and exponent sign as given, then the exponent digits without
     // their leading zeros, widened to three.
     const char* digits = e + 2;
     while (*digits == '0' && digits[1] != '\0') ++digits;
-    const int ndigits = static_cast<int>(std::strlen(digits));
+    const int ndigits = static_cast<int>(raw + len - digits);
+    const int head = static_cast<int>(e + 2 - raw);
+    const int zeros = ndigits < 3 ? 3 - ndigits : 0;
     char fixed[64];
-    len = std::snprintf(fixed, sizeof fixed, "%.*s%.*s%s", static_cast<int>(e + 2 - raw),
-                        raw, ndigits < 3 ? 3 - ndigits : 0, "000", digits);
-    std::memcpy(raw, fixed, static_cast<std::size_t>(len) + 1);
+    std::memcpy(fixed, raw, static_cast<std::size_t>(head));
+    std::memset(fixed + head, '0', static_cast<std::size_t>(zeros));
+    std::memcpy(fixed + head + zeros, digits, static_cast<std::size_t>(ndigits));
+    len = head + zeros + ndigits;
+    std::memcpy(raw, fixed, static_cast<std::size_t>(len));
+    raw[len] = '\0';
   }
   const int pad = width > len ? width - len : 0;
   std::memset(buf, ' ', static_cast<std::size_t>(pad));
@@ -69,6 +87,21 @@ void write_exponent(std::FILE* out, double x, int width, int precision) {
   char buf[128];
   format_into(buf, x, width, precision);
   std::fputs(buf, out);
+}
+
+void write_fixed(std::FILE* out, double x, int width, int decimals) {
+  // As for the exponent fields: the C++ library's conversion gives printf's
+  // characters for a finite x, much faster.
+  if (!std::isfinite(x)) {
+    std::fprintf(out, "%*.*f", width, decimals, x);
+    return;
+  }
+  char buf[400];
+  const int len = static_cast<int>(
+      std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals).ptr -
+      buf);
+  for (int pad = width - len; pad > 0; --pad) std::fputc(' ', out);
+  std::fwrite(buf, 1, static_cast<std::size_t>(len), out);
 }
 
 }  // namespace peakrisk

@@ -84,7 +84,9 @@ void write_percentile_file(std::FILE* out, dmat pct, std::int32_t n_outer) {
   for (std::int32_t g = 1; g <= n_percentile_lines; ++g) {
     const double q = g / 1000.0;
     const std::int32_t index = percentile_line_column(n_outer, g);
-    std::fprintf(out, "%10.5lf %10.5lf", q, 1.0 - q);
+    write_fixed(out, q, 10, 5);
+    std::fputc(' ', out);
+    write_fixed(out, 1.0 - q, 10, 5);
     for (std::int32_t k = 1; k <= n_statistics; ++k) {
       std::fputs("  ", out);
       write_exponent(out, pct[k][index], 10, 4);
