@@ -286,6 +286,14 @@ void check_written(std::FILE* out, const char* what, const std::string& name) {
     fatal_error(std::string("could not write the ") + what + " " + name + "\n" +
                 std::strerror(error));
   }
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // A file checked here is complete: its writing to disk starts now, while
+  // the run goes on, and the sync of the commit finds less to wait for. Only
+  // a start: the commit's fsync is what makes it durable, and reports errors.
+  for (const entry& e : outputs)
+    if (e.stream == out && e.how != route::direct)
+      sync_file_range(fileno(out), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void commit_outputs() {
