@@ -88,6 +88,32 @@ out.append("")
 ln2 = Decimal(2).ln()
 ln10 = Decimal(10).ln()
 
+# The short path of log10 over arrays: for the same bins, the bin's middle c
+# (9 significant bits at most, so z - c is exact for z in the bin), 1 / c as
+# hi + lo, and log10(c) as hi + lo, hi a multiple of 2^-43.
+out.append("// For the same bins, the short path of log10: the bin's middle c (z - c is")
+out.append("// exact for every z of the bin), 1 / c as hi + lo, and log10(c) as hi + lo,")
+out.append("// hi a multiple of 2^-43 (exact plus k times log10_2_hi). |z - c| / c is at")
+out.append("// most 2^-8 over every bin.")
+out.append("inline constexpr double log10_bins[128][5] = {")
+largest_t = Decimal(0)
+for i in range(128):
+    lo_z = bits_to_double(offset + (i << 45))
+    hi_z = bits_to_double(offset + ((i + 1) << 45))
+    c = (lo_z + hi_z) / 2
+    assert Decimal(c) == (Decimal(lo_z) + Decimal(hi_z)) / 2
+    inv = 1 / Decimal(c)
+    inv_hi, inv_lo = pair(inv)
+    v = Decimal(c).ln() / ln10
+    t_hi = float((v * 2**43).to_integral_value()) / 2.0**43
+    t_lo = float(v - Decimal(t_hi))
+    largest_t = max(largest_t, (Decimal(hi_z) - Decimal(c)) / Decimal(c),
+                    (Decimal(c) - Decimal(lo_z)) / Decimal(c))
+    out.append(f"    {{{hexd(c)}, {hexd(inv_hi)}, {hexd(inv_lo)}, {hexd(t_hi)}, {hexd(t_lo)}}},")
+out.append("};")
+out.append("")
+assert largest_t <= Decimal(2) ** -8, largest_t
+
 
 ln2_128_hi = leading_bits(ln2 / 128, 35)
 ln2_128_lo = float(ln2 / 128 - Decimal(ln2_128_hi))
@@ -105,6 +131,16 @@ out.append(f"inline constexpr double ln2_hi = {hexd(ln2_hi)};")
 out.append(f"inline constexpr double ln2_lo = {hexd(ln2_lo)};")
 out.append(f"inline constexpr double inv_ln10_hi = {hexd(inv_ln10_hi)};")
 out.append(f"inline constexpr double inv_ln10_lo = {hexd(inv_ln10_lo)};")
+log10_2_hi = leading_bits(ln2 / ln10, 42)
+log10_2_lo = float(ln2 / ln10 - Decimal(log10_2_hi))
+assert (Decimal(log10_2_hi) * 2**43) % 1 == 0
+inv_ln10, inv_ln10_rest = pair(1 / ln10)
+out.append("// log10(2) with 42 bits in hi, a multiple of 2^-43; 1 / ln(10) as the")
+out.append("// nearest double and the rest.")
+out.append(f"inline constexpr double log10_2_hi = {hexd(log10_2_hi)};")
+out.append(f"inline constexpr double log10_2_lo = {hexd(log10_2_lo)};")
+out.append(f"inline constexpr double inv_ln10 = {hexd(inv_ln10)};")
+out.append(f"inline constexpr double inv_ln10_rest = {hexd(inv_ln10_rest)};")
 out.append("")
 out.append("}  // namespace peakrisk::exp_log_tables")
 print("\n".join(out))

@@ -200,6 +200,34 @@ void array_forms_agree() {
   }
 }
 
+// The array log10's short path against the accurate one-value form, bit for
+// bit, where the short path is taken: concentrations over many decades,
+// values beside 1 (where its test must fail), beside powers of 2 and of 10
+// (exact results), and the ends of its range.
+TEST(PortableExpLog, ArrayLog10GivesTheAccurateBitsOnManyValues) {
+  std::mt19937_64 gen(17);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> x = {1.0, 10.0, 100.0, 1e15, 0x1p-60, 0x1p60, 0.1, 1e-18};
+  for (int i = 0; i < 2000000; ++i) x.push_back(std::pow(10.0, 8.0 * unit(gen) - 3.0));
+  for (int i = 0; i < 200000; ++i) x.push_back(1.0 + (unit(gen) - 0.5) * 0x1p-6);
+  for (int e = -60; e <= 60; ++e)
+    for (int i = -50; i <= 50; ++i) x.push_back(std::ldexp(1.0 + i * 0x1p-52, e));
+  for (int e = -18; e <= 18; ++e)
+    for (int i = -20; i <= 20; ++i) x.push_back(std::pow(10.0, e) * (1.0 + i * 0x1p-52));
+  std::vector<double> y = x;
+  const auto count = static_cast<std::int32_t>(y.size());
+  const dvec v = convert_dvector(y.data(), 1, count);
+  portable_log10s(count, v, v);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double want = portable_log10(x[i]);
+    if (std::memcmp(&y[i], &want, sizeof want) != 0 && ++differ <= 5)
+      ADD_FAILURE() << std::hexfloat << "log10 " << x[i] << ": " << y[i] << " for "
+                    << want;
+  }
+  EXPECT_EQ(differ, 0u);
+}
+
 // The array forms on every path this build has (one lane; two, and two pairs, in SSE2)
 // against the one-value forms, bit for bit: ordinary arguments over the
 // whole range with special ones mixed in (so that blocks fall back), counts

@@ -21,6 +21,7 @@ using namespace exp_log_tables;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 constexpr double smallest_normal = std::numeric_limits<double>::min();
+constexpr double largest = std::numeric_limits<double>::max();
 // exp(x) is above the largest double beyond this, below half the smallest
 // subnormal before the other.
 constexpr double exp_overflow = 0x1.62e42fefa39efp+9;    // 709.782712893384
@@ -173,19 +174,56 @@ inline void exp_table(d2 kd, int* m, d2* th, d2* tl) {
 // and each lane's row of the table by a load into its half. For normal (not
 // subnormal) x only: the array forms give subnormal arguments to the
 // one-value form.
-inline void log_table(d2 x, d2* z, d2* kd, d2* inv, d2* l_hi, d2* l_lo) {
+inline void log_bins(d2 x, d2* z, d2* kd, int* i0, int* i1) {
   const __m128i ix = _mm_castpd_si128(x.v);
   const __m128i tmp = _mm_sub_epi64(ix, _mm_set1_epi64x(0x3fe6000000000000));
   const __m128i i = _mm_and_si128(_mm_srli_epi64(tmp, 45), _mm_set1_epi64x(127));
-  const int i0 = _mm_cvtsi128_si32(i), i1 = _mm_extract_epi16(i, 4);
+  *i0 = _mm_cvtsi128_si32(i);
+  *i1 = _mm_extract_epi16(i, 4);
   // tmp >> 52 (arithmetic) is the top 32 bits of tmp shifted by 20.
   const __m128i k = _mm_shuffle_epi32(_mm_srai_epi32(tmp, 20), _MM_SHUFFLE(3, 1, 3, 1));
   *kd = _mm_cvtepi32_pd(k);
   *z = _mm_castsi128_pd(_mm_sub_epi64(
       ix, _mm_and_si128(tmp, _mm_set1_epi64x(static_cast<long long>(0xfffULL << 52)))));
-  *inv = _mm_loadh_pd(_mm_load_sd(&log_inv[i0][0]), &log_inv[i1][0]);
-  *l_hi = _mm_loadh_pd(_mm_load_sd(&log_inv[i0][1]), &log_inv[i1][1]);
-  *l_lo = _mm_loadh_pd(_mm_load_sd(&log_inv[i0][2]), &log_inv[i1][2]);
+}
+
+// Column `column` of rows i0 and i1 of a table, in the two lanes.
+template <std::size_t width>
+d2 rows(const double (*table)[width], int i0, int i1, std::size_t column) {
+  return _mm_loadh_pd(_mm_load_sd(&table[i0][column]), &table[i1][column]);
+}
+
+inline void log_table(d2 x, d2* z, d2* kd, d2* inv, d2* l_hi, d2* l_lo) {
+  int i0, i1;
+  log_bins(x, z, kd, &i0, &i1);
+  *inv = rows(log_inv, i0, i1, 0);
+  *l_hi = rows(log_inv, i0, i1, 1);
+  *l_lo = rows(log_inv, i0, i1, 2);
+}
+
+// The short path's table: the bin's row of log10_bins.
+struct log10_row {
+  d2 c, inv_hi, inv_lo, t_hi, t_lo;
+};
+inline void log10_table(d2 x, d2* z, d2* kd, log10_row* row) {
+  int i0, i1;
+  log_bins(x, z, kd, &i0, &i1);
+  row->c = rows(log10_bins, i0, i1, 0);
+  row->inv_hi = rows(log10_bins, i0, i1, 1);
+  row->inv_lo = rows(log10_bins, i0, i1, 2);
+  row->t_hi = rows(log10_bins, i0, i1, 3);
+  row->t_lo = rows(log10_bins, i0, i1, 4);
+}
+
+// The lanes of a and b that hold the same value, as bits 0 and 1.
+inline int equal_lanes(d2 a, d2 b) {
+  return _mm_movemask_pd(_mm_cmpeq_pd(a.v, b.v));
+}
+
+// Whether every lane of a lies in [lo, hi] (a NaN does not).
+inline bool within(d2 a, double lo, double hi) {
+  return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a.v, _mm_set1_pd(lo)),
+                                    _mm_cmple_pd(a.v, _mm_set1_pd(hi)))) == 3;
 }
 
 inline void exp_table(d4 kd, int* m, d4* th, d4* tl) {
@@ -196,6 +234,28 @@ inline void exp_table(d4 kd, int* m, d4* th, d4* tl) {
 inline void log_table(d4 x, d4* z, d4* kd, d4* inv, d4* l_hi, d4* l_lo) {
   log_table(x.a, &z->a, &kd->a, &inv->a, &l_hi->a, &l_lo->a);
   log_table(x.b, &z->b, &kd->b, &inv->b, &l_hi->b, &l_lo->b);
+}
+
+struct log10_row4 {
+  d4 c, inv_hi, inv_lo, t_hi, t_lo;
+};
+inline void log10_table(d4 x, d4* z, d4* kd, log10_row4* row) {
+  log10_row a, b;
+  log10_table(x.a, &z->a, &kd->a, &a);
+  log10_table(x.b, &z->b, &kd->b, &b);
+  *row = {{a.c, b.c},
+          {a.inv_hi, b.inv_hi},
+          {a.inv_lo, b.inv_lo},
+          {a.t_hi, b.t_hi},
+          {a.t_lo, b.t_lo}};
+}
+
+inline int equal_lanes(d4 a, d4 b) {
+  return equal_lanes(a.a, b.a) | equal_lanes(a.b, b.b) << 2;
+}
+
+inline bool within(d4 a, double lo, double hi) {
+  return within(a.a, lo, hi) && within(a.b, lo, hi);
 }
 #endif
 
@@ -286,6 +346,46 @@ template <class V>
                                 lo * (V(inv_ln10_hi) + V(inv_ln10_lo)));
 }
 
+// log10 by a short path, for the array forms: R, and the lanes in which R
+// is certainly the correctly rounded log10(x), hence the accurate path's
+// value too (bit i for lane i). For finite x in [2^-60, 2^60], not
+// subnormal, in every lane.
+//
+// x = 2^k z and c the middle of z's bin, so that d = z - c is exact and
+// t = d (1/c)_hi is d / c within 2^-53 relative, |t| <= 2^-8. Then
+//   log10(x) = [k log10(2)_hi + log10(c)_hi] + [t / ln(10) + small],
+// the first bracket exact (multiples of 2^-43 below 2^5), small the low
+// parts of log10(2), log10(c) and 1 / ln(10), d (1/c)_lo and the rest of
+// the series of log1p(t), -t^2/2 + ... - t^8/8 (the first omitted term is
+// below 2^-75). The second bracket carries the rounding of t, of t / ln(10)
+// and of its own sum, each at most 2^-62.2 absolute, the rest far less:
+// under 2^-60.5 in all, against the margin 2^-59. So when hi + (lo -
+// margin) and hi + (lo + margin) round to R, the exact log10(x) lies
+// strictly between two rounding boundaries more than 2^-60 from either,
+// where the accurate path's error (2^-68 relative, below 2^-63.5 for |R| <
+// 19) cannot change the rounding either. About 2 values in 100 fail the
+// test and take the accurate path.
+template <class V, class Row>
+[[gnu::always_inline]] inline V log10_short(V x, int* sure) {
+  V z, kd;
+  Row row;
+  log10_table(x, &z, &kd, &row);
+  const V d = z - row.c;
+  const V t = d * row.inv_hi;
+  const V tt = t * t, t4 = tt * tt;
+  const V p = ((V(1.0 / 3) - t * V(0.25)) + tt * (V(0.2) - t * V(1.0 / 6))) +
+              t4 * (V(1.0 / 7) - t * V(0.125));
+  const V series = d * row.inv_lo + tt * (t * p - V(0.5));
+  const V small =
+      (kd * V(log10_2_lo) + row.t_lo) + (t * V(inv_ln10_rest) + series * V(inv_ln10));
+  const V lo = t * V(inv_ln10) + small;
+  const V hi = kd * V(log10_2_hi) + row.t_hi;
+  constexpr double margin = 0x1p-59;
+  const V r = hi + lo;
+  *sure = equal_lanes(hi + (lo - V(margin)), r) & equal_lanes(hi + (lo + V(margin)), r);
+  return r;
+}
+
 // Loading, storing and scaling lanes: lanes<V>::n values at a time.
 template <class V>
 struct lanes;
@@ -302,6 +402,7 @@ struct lanes<double> {
 template <>
 struct lanes<d2> {
   static constexpr int n = 2;
+  using log10_row = peakrisk::log10_row;
   static d2 load(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, d2 v) { _mm_storeu_pd(p, v.v); }
   static d2 powers_of_two(const int* m) {
@@ -312,6 +413,7 @@ struct lanes<d2> {
 template <>
 struct lanes<d4> {
   static constexpr int n = 4;
+  using log10_row = log10_row4;
   static d4 load(const double* p) { return {lanes<d2>::load(p), lanes<d2>::load(p + 2)}; }
   static void store(double* p, d4 v) {
     lanes<d2>::store(p, v.a);
@@ -332,15 +434,14 @@ std::int32_t exps_in_blocks(std::int32_t count, dvec x, dvec y) {
   constexpr int n = lanes<V>::n;
   std::int32_t i = 1;
   for (; i + n - 1 <= count; i += n) {
-    bool plain = true;
-    for (int l = 0; l < n; ++l) plain = plain && x[i + l] >= -707.0 && x[i + l] <= 709.0;
-    if (!plain) {
+    const V v = lanes<V>::load(&x[i]);
+    if (!within(v, -707.0, 709.0)) {
       for (int l = 0; l < n; ++l) y[i + l] = portable_exp(x[i + l]);
       continue;
     }
     int m[n];
     V hi, lo;
-    exp_parts<V>(lanes<V>::load(&x[i]), V(0.0), m, &hi, &lo);
+    exp_parts<V>(v, V(0.0), m, &hi, &lo);
     lanes<V>::store(&y[i], (hi + lo) * lanes<V>::powers_of_two(m));
   }
   return i;
@@ -354,14 +455,42 @@ std::int32_t logs_in_blocks(std::int32_t count, dvec x, dvec y, double (*one)(do
   constexpr int n = lanes<V>::n;
   std::int32_t i = 1;
   for (; i + n - 1 <= count; i += n) {
-    bool plain = true;
-    for (int l = 0; l < n; ++l)
-      plain = plain && x[i + l] >= smallest_normal && x[i + l] < infinity;
-    if (!plain) {
+    const V v = lanes<V>::load(&x[i]);
+    if (!within(v, smallest_normal, largest)) {
       for (int l = 0; l < n; ++l) y[i + l] = one(x[i + l]);
       continue;
     }
-    lanes<V>::store(&y[i], two(lanes<V>::load(&x[i])));
+    lanes<V>::store(&y[i], two(v));
+  }
+  return i;
+}
+
+// portable_log10 over x[i..] by the short path where it applies, in blocks
+// of lanes<V>::n while a whole block fits (y may be x); the lanes it is not
+// sure of, and blocks outside its range, by the accurate path. Returns the
+// first i not done. (Its own loop: measured faster than the short path
+// inside logs_in_blocks.)
+template <class V>
+std::int32_t log10s_in_blocks(std::int32_t count, dvec x, dvec y) {
+  constexpr int n = lanes<V>::n;
+  std::int32_t i = 1;
+  for (; i + n - 1 <= count; i += n) {
+    const V v = lanes<V>::load(&x[i]);
+    if (!within(v, 0x1p-60, 0x1p60)) {
+      if (within(v, smallest_normal, largest)) {
+        lanes<V>::store(&y[i], log10_of(v));
+      } else {
+        for (int l = 0; l < n; ++l) y[i + l] = portable_log10(x[i + l]);
+      }
+      continue;
+    }
+    double kept[n];
+    lanes<V>::store(kept, v);
+    int sure;
+    lanes<V>::store(&y[i], log10_short<V, typename lanes<V>::log10_row>(v, &sure));
+    if (sure != (1 << n) - 1)
+      for (int l = 0; l < n; ++l)
+        if ((sure >> l & 1) == 0) y[i + l] = portable_log10(kept[l]);
   }
   return i;
 }
@@ -504,41 +633,39 @@ bool use_exp_log_lanes(int count) {
   return true;
 }
 
-void portable_exps(std::int32_t count, dvec x, dvec y) {
-  std::int32_t i = 1;
-#if defined(__SSE2__)
-  if (chosen_lanes.load(std::memory_order_relaxed) == 2)
-    i = exps_in_blocks<d2>(count, x, y);
-  if (chosen_lanes.load(std::memory_order_relaxed) == 4)
-    i = exps_in_blocks<d4>(count, x, y);
-#endif
-  for (; i <= count; ++i) y[i] = portable_exp(x[i]);
-}
-
 namespace {
 
-// A logarithm over an array: one(x) value by value, two(v) on pairs.
-template <class Two>
-void logs_over(std::int32_t count, dvec x, dvec y, double (*one)(double),
-               [[maybe_unused]] Two two) {
+// An array form over x[1..count]: blocks(V{}) runs the blocks of the chosen
+// lanes and returns the first i it left, one(x) does the rest.
+template <class Blocks>
+void over_lanes(std::int32_t count, dvec x, dvec y, double (*one)(double),
+                [[maybe_unused]] Blocks blocks) {
   std::int32_t i = 1;
 #if defined(__SSE2__)
-  if (chosen_lanes.load(std::memory_order_relaxed) == 2)
-    i = logs_in_blocks<d2>(count, x, y, one, two);
-  if (chosen_lanes.load(std::memory_order_relaxed) == 4)
-    i = logs_in_blocks<d4>(count, x, y, one, two);
+  const int chosen = chosen_lanes.load(std::memory_order_relaxed);
+  if (chosen == 2) i = blocks(d2{});
+  if (chosen == 4) i = blocks(d4{});
 #endif
   for (; i <= count; ++i) y[i] = one(x[i]);
 }
 
 }  // namespace
 
+void portable_exps(std::int32_t count, dvec x, dvec y) {
+  over_lanes(count, x, y, portable_exp,
+             [&](auto v) { return exps_in_blocks<decltype(v)>(count, x, y); });
+}
+
 void portable_logs(std::int32_t count, dvec x, dvec y) {
-  logs_over(count, x, y, portable_log, [](auto v) { return log_of(v); });
+  over_lanes(count, x, y, portable_log, [&](auto v) {
+    return logs_in_blocks<decltype(v)>(count, x, y, portable_log,
+                                       [](auto w) { return log_of(w); });
+  });
 }
 
 void portable_log10s(std::int32_t count, dvec x, dvec y) {
-  logs_over(count, x, y, portable_log10, [](auto v) { return log10_of(v); });
+  over_lanes(count, x, y, portable_log10,
+             [&](auto v) { return log10s_in_blocks<decltype(v)>(count, x, y); });
 }
 
 }  // namespace peakrisk

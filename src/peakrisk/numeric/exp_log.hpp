@@ -48,7 +48,10 @@ double portable_tanh(double x);
 // the same bits; the arguments with special results one at a time. (Four
 // lanes of AVX2, chosen at run time, measured no faster than one pair: the
 // table look-ups, lane by lane, bound the time. Two pairs side by side are
-// faster because each hides the other's latencies.)
+// faster because each hides the other's latencies.) The array log10 takes
+// a shorter path for arguments in [2^-60, 2^60] with a test that proves its
+// result correctly rounded, and the accurate path for the about 2 in 100
+// that fail it: the same bits, at about two thirds of the cost.
 void portable_exps(std::int32_t count, dvec x, dvec y);
 void portable_logs(std::int32_t count, dvec x, dvec y);
 void portable_log10s(std::int32_t count, dvec x, dvec y);
