@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/sort.hpp"
 #include "peakrisk/numeric/views.hpp"
@@ -66,7 +70,31 @@ void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
   for (std::int32_t start = 1; start <= count; start += block) {
     const std::int32_t end = std::min(count, start + block - 1);
     std::int32_t tails = 0;
-    for (std::int32_t i = start; i <= end; ++i) {
+    std::int32_t i = start;
+#if defined(__SSE2__)
+    // Two at a time: the same operations on each lane (the cap of
+    // uniform01_of as a minimum, which picks the same value), the segments'
+    // ends loaded lane by lane.
+    const __m128d cap = _mm_set1_pd(uniform01_largest), nd = _mm_set1_pd(n);
+    const __m128d smallest = _mm_set1_pd(uniform01_smallest), limit = _mm_set1_pd(p);
+    for (; i + 1 <= end; i += 2) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&values[i]));
+      const __m128d u = _mm_min_pd(_mm_mul_pd(smallest, _mm_cvtepi32_pd(v)), cap);
+      const __m128d t = _mm_mul_pd(nd, u);
+      const __m128i j = _mm_cvttpd_epi32(t);
+      const int j0 = _mm_cvtsi128_si32(j), j1 = _mm_extract_epi16(j, 2);
+      const __m128d low = _mm_loadh_pd(_mm_load_sd(&lower[j0]), &lower[j1]);
+      const __m128d wide = _mm_loadh_pd(_mm_load_sd(&width[j0]), &width[j1]);
+      _mm_storeu_pd(&q[i],
+                    _mm_add_pd(low, _mm_mul_pd(wide, _mm_sub_pd(t, _mm_cvtepi32_pd(j)))));
+      const int above = _mm_movemask_pd(_mm_cmpgt_pd(u, limit));
+      tail_at[tails] = i;
+      tails += above & 1;
+      tail_at[tails] = i + 1;
+      tails += above >> 1;
+    }
+#endif
+    for (; i <= end; ++i) {
       const double u = uniform01_of(values[i]);
       const double t = n * u;
       const std::int32_t j = static_cast<std::int32_t>(t);
