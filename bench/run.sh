@@ -109,6 +109,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
     printf "%-12s %-13s %10s %9s" "$size" "$path" "$ns" "$mib"
     key=$(echo "${path}_$size" | tr -- '-x' '__')
     eval "ns_$key=$ns"
+    eval "mib_$key=$mib"
     if [ "$path" = further-outputs ]; then
       set -- $(median < "$work/plain")
       plain_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
@@ -134,4 +135,28 @@ awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
 }'
 awk -v w="$ns_further_outputs_2000_100000" -v a="$plain_ns" 'BEGIN {
   printf "2000x100000: all cores with the further outputs / without, in turns = %.2f (%s / %s ns; goal <= 1.15)\n", w / a, w, a
+}'
+
+# The performance goals, each with the speed-up it asked of the tree it was
+# set on (its figure then, in parentheses), and with a baseline the speed-up
+# over it measured in this sitting: the machine's own speed varies from one
+# sitting to the next by a third or more, the ratios far less.
+echo
+echo "goals (ns per inner simulation):"
+goal() {  # label now goal then base
+  awk -v l="$1" -v n="$2" -v g="$3" -v t="$4" -v b="${5:-}" 'BEGIN {
+    printf "  %-26s %7.2f  goal <= %-4s %-4s (asked %.1fx of its %s then)", l, n, g, n <= g ? "met" : "not", t / g, t
+    if (b != "") printf "  %.2fx the baseline", b / n
+    printf "\n"
+  }'
+}
+goal "serial bound 1000x10000" "$ns_serial_bound_1000_10000" 3.0 8.0 "${base_serial_bound_1000_10000:-}"
+goal "all cores 1000x10000" "$ns_all_cores_1000_10000" 3.5 10.9 "${base_all_cores_1000_10000:-}"
+goal "all cores 2000x100000" "$ns_all_cores_2000_100000" 3.5 8.5 "${base_all_cores_2000_100000:-}"
+goal "all cores 1000x1000" "$ns_all_cores_1000_1000" 6 30.6 "${base_all_cores_1000_1000:-}"
+goal "one thread 1000x10000" "$ns_one_thread_1000_10000" 30 42.3 "${base_one_thread_1000_10000:-}"
+[ -n "${ns_two_cores_1000_10000:-}" ] &&
+  goal "two cores 1000x10000" "$ns_two_cores_1000_10000" 16 23.1 "${base_two_cores_1000_10000:-}"
+awk -v m="$mib_all_cores_2000_100000" 'BEGIN {
+  printf "  peak memory 2000x100000, all cores: %s MiB (goal < 64: %s)\n", m, m < 64 ? "met" : "not"
 }'
