@@ -42,6 +42,10 @@ TEST(ExponentField, AtLeastThreeExponentDigits) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(peakrisk::format_exponent(c.x, c.width, c.precision), c.want) << c.x;
+  // Any width pads; a precision too long for the field's buffer is cut, not
+  // overrun.
+  EXPECT_EQ(peakrisk::format_exponent(0.5, 300, 2), std::string(291, ' ') + "5.00e-001");
+  EXPECT_LE(peakrisk::format_exponent(1.0 / 3.0, 0, 200).size(), 65u);
 }
 
 // The field is the C library's "%.*e" with the exponent widened, character

@@ -1,28 +1,35 @@
 #include "peakrisk/driver/format.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace peakrisk {
 
 namespace {
 
-// Formats into buf (at least 64 bytes) and returns the length. A finite x
+constexpr std::size_t field_bytes = 66;
+
+// The field without its padding, into text (field_bytes at most with the
+// terminating zero), and its length. A finite x
 // takes the C++ library's conversion, which gives "%.*e"'s characters in
 // the "C" locale (the correctly rounded decimal, ties to even, an exponent
 // of at least two digits) at a fraction of printf's cost: the files hold
 // thousands of these fields. An infinity or a NaN takes printf itself.
-int format_into(char* buf, double x, int width, int precision) {
+int format_into(char* text, double x, int precision) {
   char raw[64];
-  int len;
+  int len = -1;
   if (std::isfinite(x)) {
-    len = static_cast<int>(
-        std::to_chars(raw, raw + sizeof raw, x, std::chars_format::scientific, precision)
-            .ptr -
-        raw);
-  } else {
+    // One place short, for the terminating zero.
+    const auto r = std::to_chars(raw, raw + sizeof raw - 1, x,
+                                 std::chars_format::scientific, precision);
+    if (r.ec == std::errc{}) len = static_cast<int>(r.ptr - raw);
+  }
+  if (len < 0) {  // not finite, or a precision too long for the buffer
     len = std::snprintf(raw, sizeof raw, "%.*e", precision, x);
+    len = std::clamp(len, 0, static_cast<int>(sizeof raw) - 1);
   }
   raw[len] = '\0';
   if (const char* e = std::strchr(raw, 'e')) {
@@ -33,26 +40,23 @@ int format_into(char* buf, double x, int width, int precision) {
     const int ndigits = static_cast<int>(raw + len - digits);
     const int head = static_cast<int>(e + 2 - raw);
     const int zeros = ndigits < 3 ? 3 - ndigits : 0;
-    char fixed[64];
-    std::memcpy(fixed, raw, static_cast<std::size_t>(head));
-    std::memset(fixed + head, '0', static_cast<std::size_t>(zeros));
-    std::memcpy(fixed + head + zeros, digits, static_cast<std::size_t>(ndigits));
+    std::memcpy(text, raw, static_cast<std::size_t>(head));
+    std::memset(text + head, '0', static_cast<std::size_t>(zeros));
+    std::memcpy(text + head + zeros, digits, static_cast<std::size_t>(ndigits));
     len = head + zeros + ndigits;
-    std::memcpy(raw, fixed, static_cast<std::size_t>(len));
-    raw[len] = '\0';
+  } else {
+    std::memcpy(text, raw, static_cast<std::size_t>(len));
   }
-  const int pad = width > len ? width - len : 0;
-  std::memset(buf, ' ', static_cast<std::size_t>(pad));
-  std::memcpy(buf + pad, raw, static_cast<std::size_t>(len) + 1);
-  return pad + len;
+  text[len] = '\0';
+  return len;
 }
 
 }  // namespace
 
 std::string format_exponent(double x, int width, int precision) {
-  char buf[128];
-  const int len = format_into(buf, x, width, precision);
-  return std::string(buf, static_cast<std::size_t>(len));
+  char text[field_bytes];
+  const int len = format_into(text, x, precision);
+  return std::string(static_cast<std::size_t>(std::max(width - len, 0)), ' ') + text;
 }
 
 std::string shortest_text(double x) {
@@ -84,22 +88,24 @@ std::string fixed_text(double x, int decimals) {
 }
 
 void write_exponent(std::FILE* out, double x, int width, int precision) {
-  char buf[128];
-  format_into(buf, x, width, precision);
-  std::fputs(buf, out);
+  char text[field_bytes];
+  const int len = format_into(text, x, precision);
+  for (int pad = width - len; pad > 0; --pad) std::fputc(' ', out);
+  std::fwrite(text, 1, static_cast<std::size_t>(len), out);
 }
 
 void write_fixed(std::FILE* out, double x, int width, int decimals) {
   // As for the exponent fields: the C++ library's conversion gives printf's
   // characters for a finite x, much faster.
-  if (!std::isfinite(x)) {
+  char buf[400];
+  std::to_chars_result r{buf, std::errc::invalid_argument};
+  if (std::isfinite(x))
+    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc{}) {  // not finite, or too many decimals for the buffer
     std::fprintf(out, "%*.*f", width, decimals, x);
     return;
   }
-  char buf[400];
-  const int len = static_cast<int>(
-      std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals).ptr -
-      buf);
+  const int len = static_cast<int>(r.ptr - buf);
   for (int pad = width - len; pad > 0; --pad) std::fputc(' ', out);
   std::fwrite(buf, 1, static_cast<std::size_t>(len), out);
 }

@@ -20,7 +20,7 @@ std::string format_exponent(double x, int width, int precision);
 // Writes format_exponent(x, width, precision) to out.
 void write_exponent(std::FILE* out, double x, int width, int precision);
 
-// Writes x as "%<width>.<decimals>lf" would, decimals at most 20.
+// Writes x as "%<width>.<decimals>lf" would.
 void write_fixed(std::FILE* out, double x, int width, int decimals);
 
 // The further outputs write numbers in the C++ library's character
