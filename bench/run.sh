@@ -15,7 +15,9 @@
 # ratios (baseline / now). Paths: the full sort, one thread (the default),
 # every core (--threads 0), two cores (--threads 0 confined to processors 0
 # and 1 by taskset) and the serial bound (the drawing thread's work alone);
-# the largest size only on every core and for the bound.
+# for 1000x10000 also the bound while every other core runs finishing work
+# of its own (bound-loaded: what busy neighbours alone cost the serial
+# chain, no baseline); the largest size only on every core and for the bound.
 set -e
 cd "$(dirname "$0")/.."
 repeats=${1:-5}
@@ -67,6 +69,7 @@ command_for() {  # build path
     further-outputs) echo "$1/peakrisk --seed 1 --threads 0 --html r.html --json r.json \
                           --realizations r.csv $size.in 1" ;;
     serial-bound) echo "bound $1/bench/peakrisk_serial_bound 1 $size.in" ;;
+    bound-loaded) echo "bound $1/bench/peakrisk_drawing_under_load $(($(nproc) - 1)) $size.in" ;;
   esac
 }
 
@@ -85,6 +88,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
   make_input "$outer" "$inner" "$work/$size.in"
   sims=$((outer * inner))
   size_paths=$paths
+  [ "$size" = 1000x10000 ] && size_paths="$paths bound-loaded"
   [ "$size" = 2000x100000 ] && size_paths="all-cores further-outputs serial-bound"
   for path in $size_paths; do
     now_cmd=$(command_for "$root/build-bench" "$path")
@@ -99,7 +103,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
       (cd "$work" && run_once $now_cmd) >> "$work/now"
       if [ "$path" = further-outputs ]; then
         (cd "$work" && run_once $plain_cmd) >> "$work/plain"
-      elif [ -n "$baseline" ]; then
+      elif [ -n "$baseline" ] && [ "$path" != bound-loaded ]; then
         (cd "$work" && run_once $base_cmd) >> "$work/base"
       fi
     done
@@ -114,7 +118,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
       set -- $(median < "$work/plain")
       plain_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
     fi
-    if [ -n "$baseline" ] && [ "$path" != further-outputs ]; then
+    if [ -n "$baseline" ] && [ "$path" != further-outputs ] && [ "$path" != bound-loaded ]; then
       set -- $(median < "$work/base")
       base_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
       printf " %12s %8s" "$base_ns" "$(awk -v a="$base_ns" -v b="$ns" 'BEGIN { printf "%.2f", a / b }')"
@@ -127,11 +131,13 @@ done
 echo
 awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
     -v a="$ns_all_cores_1000_10000" -v b="$ns_serial_bound_1000_10000" \
-    -v t="${ns_two_cores_1000_10000:-0}" 'BEGIN {
+    -v t="${ns_two_cores_1000_10000:-0}" -v l="${ns_bound_loaded_1000_10000:-0}" 'BEGIN {
   printf "1000x10000: full sort / one thread = %.2f\n", f / s
   printf "1000x10000: all cores / serial bound = %.2f\n", a / b
   printf "1000x10000: one thread / all cores = %.2f\n", s / a
   if (t > 0) printf "1000x10000: one thread / two cores = %.2f (two cores never slower: >= 1)\n", s / t
+  if (l > 0) printf "1000x10000: serial bound with every other core busy / alone = %.2f\n", l / b
+  if (l > 0) printf "1000x10000: all cores / serial bound with every other core busy = %.2f\n", a / l
 }'
 awk -v w="$ns_further_outputs_2000_100000" -v a="$plain_ns" 'BEGIN {
   printf "2000x100000: all cores with the further outputs / without, in turns = %.2f (%s / %s ns; goal <= 1.15)\n", w / a, w, a
