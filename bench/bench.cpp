@@ -166,12 +166,20 @@ BENCHMARK(BM_statistics_full_sort)->Arg(1000)->Arg(10000);
 // ranks alone (a plain run), or with the 99 ranks of the further outputs'
 // grid merged in. The second argument is the width of the probits: 2 spreads
 // the risks over about two decades, as in the bundled example; 6 over many.
+// The third is the percentage of risks that repeat one of 13 values, as a
+// resampled record's repeated peaks make them (about 36 in 100 of a
+// realization's risks).
 void select_risks(benchmark::State& state, bool with_grid) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   const auto width = static_cast<double>(state.range(1));
+  const double repeated = static_cast<double>(state.range(2)) / 100.0;
   std::vector<double> risks(static_cast<std::size_t>(n));
   std::int32_t seed = seed_from_time(1000000);
-  for (double& r : risks) r = normal_cdf(-0.5 - width * uniform01(&seed));
+  for (double& r : risks) {
+    const double u = uniform01(&seed);
+    r = u < repeated ? normal_cdf(-0.5 - width * std::floor(u / repeated * 13) / 13)
+                     : normal_cdf(-0.5 - width * uniform01(&seed));
+  }
   std::vector<std::int32_t> ranks(5);
   percentile_ranks(n, ranks.data());
   if (with_grid)
@@ -195,7 +203,7 @@ void BM_select_five_ranks(benchmark::State& state) {
 void BM_select_with_grid(benchmark::State& state) {
   select_risks(state, true);
 }
-BENCHMARK(BM_select_five_ranks)->ArgsProduct({{10000, 100000}, {2, 6}});
-BENCHMARK(BM_select_with_grid)->ArgsProduct({{10000, 100000}, {2, 6}});
+BENCHMARK(BM_select_five_ranks)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}});
+BENCHMARK(BM_select_with_grid)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}});
 
 }  // namespace
