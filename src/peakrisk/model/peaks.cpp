@@ -102,7 +102,7 @@ void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
       tail_at[tails] = i;
       tails += u > p;
     }
-    // tail_quantile's logarithms over the block's tail, two at a time.
+    // tail_quantile's logarithms over the block's tail, several at a time.
     for (std::int32_t m = 0; m < tails; ++m)
       tail_log[m] = (1.0 - uniform01_of(values[tail_at[m]])) * n / k;
     if (tails == 0) continue;
