@@ -141,4 +141,29 @@ TEST(NormalCdf, StagedFormGivesTheSameBits) {
   }
 }
 
+// The summed form: the same values, and the sum that adding them one by one
+// in index order gives, for blocks all inside the rational body (where the
+// sum is formed as the values are) and blocks with arguments beyond it.
+TEST(NormalCdf, SummedFormAddsTheValuesInIndexOrder) {
+  std::vector<double> body, mixed;
+  for (int i = -3000; i <= 3000; ++i) body.push_back(i * 2e-3 + 1e-9 * (i % 5));
+  for (int i = -500; i <= 500; ++i) mixed.push_back(i * 0.05);
+  for (const auto* x : {&body, &mixed})
+    for (const std::size_t count : {x->size(), std::size_t{1}, std::size_t{7}}) {
+      std::vector<double> p(count + 1), q(count + 1);
+      const peakrisk::dvec xv{const_cast<double*>(x->data()), -1};
+      peakrisk::normal_cdfs(static_cast<std::int32_t>(count), xv,
+                            peakrisk::dvec{p.data(), -1});
+      double sum = 0.25;
+      peakrisk::normal_cdfs_summed(static_cast<std::int32_t>(count), xv,
+                                   peakrisk::dvec{q.data(), -1}, &sum);
+      double want = 0.25;
+      for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(q[i], p[i]) << "x = " << (*x)[i];
+        want += p[i];
+      }
+      EXPECT_EQ(sum, want) << count << " values from " << x->front();
+    }
+}
+
 }  // namespace

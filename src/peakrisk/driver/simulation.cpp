@@ -178,6 +178,8 @@ void finish_realization(const realization_draw& draw, std::int32_t n, dvec risks
                         const finish_plan& plan, std::int32_t j) {
   constexpr std::int32_t block = 512;
   double probits[block];
+  // The risks' sum in index order, for the mean, formed as they are made.
+  double sum = 0.0;
   for (std::int32_t start = 1; start <= n; start += block) {
     const std::int32_t m = std::min(block, n - start + 1);
     const dvec z = convert_dvector(probits, 1, m);
@@ -185,8 +187,9 @@ void finish_realization(const realization_draw& draw, std::int32_t n, dvec risks
                    convert_ivector(&draw.values[start], 1, m), z);
     portable_log10s(m, z, z);
     for (std::int32_t i = 1; i <= m; ++i) z[i] = z[i] * draw.slope + draw.intercept;
-    normal_cdfs(m, z, convert_dvector(&risks[start], 1, m));
+    normal_cdfs_summed(m, z, convert_dvector(&risks[start], 1, m), &sum);
   }
+  const double mean = sum / n;  // as realization_mean forms it
   double column[7];
   if (!plan.merged_ranks.empty()) {
     // One selection of the five ranks and the grid's together: the same
@@ -194,7 +197,7 @@ void finish_realization(const realization_draw& draw, std::int32_t n, dvec risks
     // risks.
     thread_local std::vector<double> found;
     found.resize(plan.merged_ranks.size());
-    column[6] = realization_mean(risks, n);
+    column[6] = mean;
     select_ranks(static_cast<std::uint32_t>(n), risks, plan.merged_ranks.data(),
                  static_cast<int>(plan.merged_ranks.size()), found.data());
     for (int k = 1; k <= 5; ++k)
@@ -205,7 +208,14 @@ void finish_realization(const realization_draw& draw, std::int32_t n, dvec risks
           found[static_cast<std::size_t>(plan.grid_at[g])];
     return;
   }
-  realization_statistics(risks, n, plan.ranks, plan.full_sort, column);
+  if (plan.full_sort) {
+    // The full sort forms its mean anew, as moment does: the check of the
+    // sum formed above.
+    realization_statistics(risks, n, plan.ranks, true, column);
+  } else {
+    column[6] = mean;
+    select_ranks(static_cast<std::uint32_t>(n), risks, plan.ranks, 5, &column[1]);
+  }
   for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
   if (plan.grid_ranks.empty()) return;
   // The sort above only rearranged the risks: the r-th smallest is still the

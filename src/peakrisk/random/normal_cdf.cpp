@@ -74,9 +74,10 @@ namespace {
 // bits; the sign picks its result by a mask, not a branch. Two pairs go side
 // by side, so that each Horner step of one overlaps the other's: a pair
 // alone waits on every step. *outside tells whether any argument done here
-// is outside the body (or NaN).
-std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p,
-                           bool* outside) {
+// is outside the body (or NaN). With a sum, each result is added to it in
+// index order as it is stored.
+std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p, bool* outside,
+                           double* sum) {
   constexpr int pairs = 2;
   static constexpr double num_rest[] = {n4, n3, n2, n1, n0};
   static constexpr double den_rest[] = {d5, d4, d3, d2, d1, d0};
@@ -106,8 +107,13 @@ std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p,
       const __m128d lower = _mm_div_pd(_mm_mul_pd(num[k], _mm_loadu_pd(out)), den[k]);
       const __m128d upper = _mm_sub_pd(c(1.0), lower);
       const __m128d negative = _mm_cmplt_pd(xv[k], _mm_setzero_pd());
-      _mm_storeu_pd(
-          out, _mm_or_pd(_mm_and_pd(negative, lower), _mm_andnot_pd(negative, upper)));
+      const __m128d result =
+          _mm_or_pd(_mm_and_pd(negative, lower), _mm_andnot_pd(negative, upper));
+      _mm_storeu_pd(out, result);
+      if (sum != nullptr) {
+        *sum += _mm_cvtsd_f64(result);
+        *sum += _mm_cvtsd_f64(_mm_unpackhi_pd(result, result));
+      }
     }
   }
   *outside = _mm_movemask_pd(beyond) != 0;
@@ -117,7 +123,9 @@ std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p,
 
 }  // namespace
 
-void normal_cdfs(std::int32_t count, dvec x, dvec p) {
+namespace {
+
+void staged(std::int32_t count, dvec x, dvec p, double* sum) {
   // exponential_of(|x[i]|) for every i, the exponentials several at a time.
   for (std::int32_t i = 1; i <= count; ++i) {
     const double z = std::fabs(x[i]);
@@ -126,18 +134,37 @@ void normal_cdfs(std::int32_t count, dvec x, dvec p) {
   portable_exps(count, p, p);
   // Over every argument, the body's value where it applies and a harmless
   // one elsewhere (no trap: the environment stays in its default state).
+  const double sum_before = sum != nullptr ? *sum : 0.0;
+  double running = sum_before;
+  double* const add_to = sum != nullptr ? &running : nullptr;
   std::int32_t done = 0;
   bool outside = false;
 #if defined(__SSE2__)
-  done = body_in_pairs(count, &x[1], &p[1], &outside);
+  done = body_in_pairs(count, &x[1], &p[1], &outside, add_to);
 #endif
   for (std::int32_t i = done + 1; i <= count; ++i) {
     p[i] = from_lower_tail(x[i], body_tail(std::fabs(x[i]), p[i]));
     outside |= !(std::fabs(x[i]) < body_limit);
+    running += p[i];
   }
-  if (!outside) return;
-  for (std::int32_t i = 1; i <= count; ++i)
-    if (!(std::fabs(x[i]) < body_limit)) p[i] = normal_cdf(x[i]);
+  if (outside) {
+    for (std::int32_t i = 1; i <= count; ++i)
+      if (!(std::fabs(x[i]) < body_limit)) p[i] = normal_cdf(x[i]);
+    // Some results changed after they were added: the sum again, in order.
+    running = sum_before;
+    for (std::int32_t i = 1; i <= count; ++i) running += p[i];
+  }
+  if (sum != nullptr) *sum = running;
+}
+
+}  // namespace
+
+void normal_cdfs(std::int32_t count, dvec x, dvec p) {
+  staged(count, x, p, nullptr);
+}
+
+void normal_cdfs_summed(std::int32_t count, dvec x, dvec p, double* sum) {
+  staged(count, x, p, sum);
 }
 
 }  // namespace peakrisk

@@ -32,4 +32,9 @@ double normal_cdf(double x);
 // normal_cdf itself.
 void normal_cdfs(std::int32_t count, dvec x, dvec p);
 
+// normal_cdfs, and p[1], ..., p[count] added to *sum one by one in index
+// order: the same sum as that loop after the call, formed inside the
+// call's own loop, where the chain of additions costs almost nothing.
+void normal_cdfs_summed(std::int32_t count, dvec x, dvec p, double* sum);
+
 }  // namespace peakrisk
