@@ -7,8 +7,6 @@
 // draw and the realizations the load finished.
 //
 //   peakrisk_drawing_under_load LOAD_THREADS INPUT
-//
-// Run it in a scratch directory: the set-up creates the input's output files.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_input.hpp"
 #include "peakrisk/peakrisk.hpp"
 
 int main(int argc, char** argv) {
@@ -25,19 +24,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int n_load = std::atoi(argv[1]);
-  char* args[] = {argv[0], argv[2], const_cast<char*>("1")};
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 2;
-  run_state_t state;
-  set_up_run(parse_command_line(3, args), &state);
-  const run_setup& setup = state.setup;
-  std::int32_t generator = seed_from_time(1);
+  const run_setup setup = bench_setup(argv[2]);
+  generator g = seeded_generator(1);
   const std::int32_t n_outer = setup.n_outer, n_inner = setup.n_inner;
+  const std::int32_t n_peaks = setup.record.n, n_tail = setup.record.tail;
 
   // The load's data: one realization, drawn before the timing.
-  const owned_dvector record(1, n_peaks);
-  const owned_ivector values(1, n_inner);
-  realization_draw load_draw{record.get(), values.get()};
-  draw_realization(setup, 1, &load_draw, &generator);
+  realization_draw load_draw(n_peaks, n_inner);
+  if (draw_realization(setup, 1, load_draw, g, nullptr, {})) return 1;
   std::atomic<bool> stop{false};
   std::atomic<long> finished{0};
   std::vector<std::thread> load;
@@ -47,8 +41,8 @@ int main(int argc, char** argv) {
       std::int32_t ranks[5];
       percentile_ranks(n_inner, ranks);
       while (!stop.load(std::memory_order_relaxed)) {
-        peak_quantiles(n_peaks, n_tail, load_draw.record, load_draw.scale, n_inner,
-                       load_draw.values, z.get());
+        peak_quantiles(n_peaks, n_tail, load_draw.record.get(), load_draw.scale, n_inner,
+                       load_draw.values.get(), z.get());
         portable_log10s(n_inner, z.get(), z.get());
         for (std::int32_t i = 1; i <= n_inner; ++i)
           z[i] = z[i] * load_draw.slope + load_draw.intercept;
@@ -59,11 +53,10 @@ int main(int argc, char** argv) {
       }
     });
 
-  const owned_ivector drawn(1, n_inner);
-  realization_draw draw{record.get(), drawn.get()};
+  realization_draw draw(n_peaks, n_inner);
   const auto start = std::chrono::steady_clock::now();
   for (std::int32_t j = 1; j <= n_outer; ++j)
-    draw_realization(setup, j, &draw, &generator);
+    if (draw_realization(setup, j, draw, g, nullptr, {})) return 1;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   stop.store(true);

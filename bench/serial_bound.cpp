@@ -5,12 +5,11 @@
 // simulation, that is per accepted draw.
 //
 //   peakrisk_serial_bound SEED INPUT
-//
-// Run it in a scratch directory: the set-up creates the input's output files.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_input.hpp"
 #include "peakrisk/peakrisk.hpp"
 
 int main(int argc, char** argv) {
@@ -19,23 +18,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: peakrisk_serial_bound SEED INPUT\n");
     return 2;
   }
-  char* args[] = {argv[0], argv[2], const_cast<char*>("1")};
-  std::FILE* console = std::freopen("/dev/null", "w", stdout);
-  if (console == nullptr) return 2;
-  run_state_t state;
-  set_up_run(parse_command_line(3, args), &state);
-  const run_setup& setup = state.setup;
-  std::int32_t generator = seed_from_time(std::atoll(argv[1]));
+  const run_setup setup = bench_setup(argv[2]);
+  generator g = seeded_generator(std::atoll(argv[1]));
   const std::int32_t n_outer = setup.n_outer, n_inner = setup.n_inner;
-  const owned_dvector record(1, n_peaks);
-  const owned_ivector values(1, n_inner);
-  realization_draw draw{record.get(), values.get()};
+  realization_draw draw(setup.record.n, n_inner);
 
   const auto start = std::chrono::steady_clock::now();
   double checksum = 0.0;
   for (std::int32_t j = 1; j <= n_outer; ++j) {
-    draw_realization(setup, j, &draw, &generator);
-    checksum += values[n_inner];
+    if (const step_result f = draw_realization(setup, j, draw, g, nullptr, {})) {
+      std::fprintf(stderr, "%s\n", f->message.c_str());
+      return 1;
+    }
+    checksum += draw.values[n_inner];
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

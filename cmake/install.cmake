@@ -7,11 +7,13 @@ get_property(layers GLOBAL PROPERTY PEAKRISK_LAYERS)
 set(targets peakrisk_core)
 foreach(layer IN LISTS layers)
   list(APPEND targets peakrisk_${layer})
+  # A layer's internal folder holds what its own tests reach and no user.
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/peakrisk/${layer}
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/peakrisk
-          FILES_MATCHING PATTERN "*.hpp")
+          FILES_MATCHING PATTERN "*.hpp" PATTERN "internal" EXCLUDE)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/src/peakrisk/peakrisk.hpp
+get_property(layer_headers GLOBAL PROPERTY PEAKRISK_LAYER_HEADERS)
+install(FILES ${PROJECT_SOURCE_DIR}/src/peakrisk/peakrisk.hpp ${layer_headers}
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/peakrisk)
 
 install(TARGETS peakrisk DESTINATION ${CMAKE_INSTALL_BINDIR})

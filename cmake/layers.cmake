@@ -36,6 +36,13 @@ function(peakrisk_layer name)
   set_property(GLOBAL APPEND PROPERTY PEAKRISK_LAYERS ${name})
 endfunction()
 
+# A header of the layer NAME that lives beside the layer folders (as
+# peakrisk/engine.hpp), reached as "peakrisk/<file>" through the layer's root.
+function(peakrisk_layer_header name path)
+  peakrisk_layer_root(${name} ${path})
+  set_property(GLOBAL APPEND PROPERTY PEAKRISK_LAYER_HEADERS ${path})
+endfunction()
+
 # An interface target over the given layers that adds the umbrella header.
 function(peakrisk_umbrella name)
   peakrisk_layer_root(${name} ${PROJECT_SOURCE_DIR}/src/peakrisk/peakrisk.hpp)

@@ -1,4 +1,4 @@
-#include "peakrisk/driver/program.hpp"
+#include "peakrisk/program/program.hpp"
 
 int main(int argc, char** argv) {
   return peakrisk::run_program(argc, argv);

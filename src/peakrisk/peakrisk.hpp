@@ -49,23 +49,40 @@
 #include "peakrisk/analysis/curves.hpp"
 #include "peakrisk/analysis/order_statistics.hpp"
 
-// Risk assessment driver: the program's run, its input and its outputs.
-#include "peakrisk/driver/command_line.hpp"
-#include "peakrisk/driver/console.hpp"
-#include "peakrisk/driver/echo.hpp"
-#include "peakrisk/driver/findings.hpp"
-#include "peakrisk/driver/format.hpp"
-#include "peakrisk/driver/html_report.hpp"
-#include "peakrisk/driver/input.hpp"
-#include "peakrisk/driver/json_report.hpp"
-#include "peakrisk/driver/nominal.hpp"
-#include "peakrisk/driver/output.hpp"
-#include "peakrisk/driver/program.hpp"
-#include "peakrisk/driver/report.hpp"
-#include "peakrisk/driver/results.hpp"
-#include "peakrisk/driver/run_record.hpp"
-#include "peakrisk/driver/run_state.hpp"
-#include "peakrisk/driver/sampling.hpp"
-#include "peakrisk/driver/setup.hpp"
-#include "peakrisk/driver/simulation.hpp"
-#include "peakrisk/driver/svg.hpp"
+// One run's computation: the set-up and the record, the accepted range, the
+// nominal pass, the nested loop on one thread or several, the findings.
+#include "peakrisk/run/failure.hpp"
+#include "peakrisk/run/findings.hpp"
+#include "peakrisk/run/hand_off.hpp"
+#include "peakrisk/run/loop.hpp"
+#include "peakrisk/run/nominal.hpp"
+#include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/sampling.hpp"
+#include "peakrisk/run/setup.hpp"
+#include "peakrisk/run/statistics.hpp"
+
+// The bytes of every output and of the console, from the run's values.
+#include "peakrisk/writers/classic_files.hpp"
+#include "peakrisk/writers/echo.hpp"
+#include "peakrisk/writers/findings_text.hpp"
+#include "peakrisk/writers/format.hpp"
+#include "peakrisk/writers/further_files.hpp"
+#include "peakrisk/writers/run_record.hpp"
+#include "peakrisk/writers/svg.hpp"
+
+// The input forms, read from their text.
+#include "peakrisk/input/card.hpp"
+
+// One run in-process: run() and the course of a run with its hooks.
+#include "peakrisk/engine.hpp"
+#include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/engine/resources.hpp"
+#include "peakrisk/engine/session.hpp"
+
+// The program: command line, atomic commit of the files and the signals,
+// the seed from an archived report, the console routines.
+#include "peakrisk/program/command_line.hpp"
+#include "peakrisk/program/commit.hpp"
+#include "peakrisk/program/console.hpp"
+#include "peakrisk/program/program.hpp"
+#include "peakrisk/program/reproduce.hpp"

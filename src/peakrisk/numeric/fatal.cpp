@@ -17,11 +17,11 @@ void set_fatal_epilogue(fatal_epilogue f) {
 }
 
 void fatal_error(const char* message) {
-  std::fprintf(stderr, "\n\nVorandel run-time error...\n");
+  std::fputs(fatal_heading, stderr);
   std::fprintf(stderr, "%s\n", message);
   // Taken, not read: a failure inside the epilogue must not run it again.
   if (const fatal_epilogue f = epilogue.exchange(nullptr)) f();
-  std::fprintf(stderr, "...now exiting to system...\n");
+  std::fputs(fatal_farewell, stderr);
   std::exit(1);
 }
 

@@ -9,9 +9,13 @@
 
 namespace peakrisk {
 
-// Standard error: "\n\nVorandel run-time error...\n", the message and a line
-// end, "...now exiting to system...\n".
+// Standard error: fatal_heading, the message and a line end, fatal_farewell.
 [[noreturn]] void fatal_error(const char* message);
+
+// The texts around the message of fatal_error, for a caller that reports a
+// failure without ending the process and must give the same bytes.
+inline constexpr const char* fatal_heading = "\n\nVorandel run-time error...\n";
+inline constexpr const char* fatal_farewell = "...now exiting to system...\n";
 
 // Standard error: "\n\nBig brother is watching.....", "\n" and the message,
 // "\nExiting to system...bye bye" (no final line end).

@@ -1,0 +1,50 @@
+// One run of peakrisk in-process: the text of an input file in, the bytes
+// of every output, of the console and of the diagnostics out.
+//
+// run() never ends the process, never reads the keyboard, touches no file
+// and no signal, and is re-entrant: calls on several threads at once, with
+// different inputs, give exactly the bytes that as many separate program
+// runs give (the times the outputs record aside). It runs in batch mode.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace peakrisk {
+
+struct run_request {
+  std::string input_text;                 // the bytes of an input file
+  std::string input_name = "input";       // how messages and the record name it
+  std::optional<std::int64_t> seed_time;  // as --seed T; empty: the clock
+  int threads = 1;                        // as --threads (0: every core)
+  bool full_sort = false;                 // as --full-sort
+  std::string html, json,
+      realizations;  // as --html/--json/--realizations: the names; empty: not written
+  // Told, on the calling thread, after each realization is drawn: how many
+  // of how many.
+  std::function<void(std::int32_t done, std::int32_t total)> progress;
+  // Read before each realization: once true, the run ends as a run stopped
+  // by SIGINT (status 130, no files).
+  const std::atomic<bool>* stop = nullptr;
+};
+
+struct output_file {
+  std::string name;
+  std::string bytes;
+};
+
+struct run_result {
+  int status = 0;       // the exit status the program would give
+  std::string console;  // what the program would print on standard output (batch mode)
+  std::string diagnostics;         // what it would print on standard error
+  std::vector<output_file> files;  // every output, under the name the input (or option)
+                                   // gives it; empty when status != 0
+};
+
+run_result run(const run_request& request);
+
+}  // namespace peakrisk

@@ -1,0 +1,33 @@
+// What a run may ask of the machine, decided before the long work starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "peakrisk/run/failure.hpp"
+
+namespace peakrisk {
+
+// The processors this process may run on (its affinity mask, as taskset
+// sets it), at least 1.
+std::int32_t usable_cores();
+
+// The worker threads that --threads N asks for: none for 1 (the drawing
+// thread does everything), N beside the drawing thread for N >= 2, and for 0
+// one beside the drawing thread on each further usable core: none on one.
+std::int32_t worker_threads(std::int32_t threads);
+
+// The machine's physical memory in bytes (0 when it cannot be read).
+std::uint64_t physical_memory_bytes();
+
+// The worker threads that fit in `have` bytes (0: no limit known):
+// `workers`, or fewer when the loop's memory with that many would exceed it,
+// with the note that says so in *note. extra_bytes: what the run holds
+// besides (a realization log). A run that does not fit even without workers
+// fails with the figures.
+outcome<std::int32_t> fit_workers(std::int32_t n_outer, std::int32_t n_inner,
+                                  std::int32_t n_peaks, std::int32_t workers,
+                                  std::int32_t threads_asked, std::uint64_t extra_bytes,
+                                  std::uint64_t have, std::string* note);
+
+}  // namespace peakrisk

@@ -1,0 +1,85 @@
+// The course of one run, from the text of its input to the bytes of its
+// outputs, with the hooks through which a caller takes part: the program
+// prints as the run goes, pauses for Return, claims its output files and
+// finds a seed from an archived report; run() (engine.hpp) collects it all.
+//
+// The course, in this order: the mode line; items 1 to 6; the names of the
+// outputs checked and claimed; echo block A; items 7 to 13; block B; the
+// first pause; the record; block C; the second pause; the memory the run
+// needs; the note on a long run; the accepted range of the record; the seed;
+// the nominal pass; the nested loop with its progress lines; "Sorting" and
+// "Printing Report"; the outputs, in the table's order. A failure anywhere
+// ends the course with the failure and no outputs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "peakrisk/engine.hpp"
+#include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/model/acceptance.hpp"
+#include "peakrisk/run/failure.hpp"
+#include "peakrisk/run/setup.hpp"
+
+namespace peakrisk {
+
+struct session_request {
+  run_request run;
+  bool batch = true;  // false: interactive mode, two pauses
+  // The further outputs by row of output_table (rows 3 to 5): the name an
+  // option gave, empty when given as ""; none when not asked for.
+  std::array<std::optional<std::string>, n_outputs> further;
+  // The command line as the record shows it, program name first; the
+  // batch flag as given.
+  std::vector<std::string> command_line;
+  std::string batch_text = "1";
+};
+
+// Where the seed came from and what it is.
+struct seed_choice {
+  std::time_t time = 0;
+  const char* source = "clock";  // "clock", "--seed" or "--seed-from-report"
+};
+
+struct session_hooks {
+  // Text for the console, as the run makes it.
+  std::function<void(const std::string& text)> console;
+  // A note (one line, without its line end) for the diagnostics; the run goes on.
+  std::function<void(const std::string& line)> note;
+  // Interactive mode: wait for Return (the prompt has gone to the console).
+  std::function<void()> pause;
+  // Whether two output names, or a name and the input, lead to one file.
+  // None: the same text; an input never.
+  std::function<bool(const std::string& a, const std::string& b)> same_file;
+  std::function<bool(const std::string& name)> is_input;
+  // The outputs are named and checked: claim them (open what will receive
+  // them), in the table's order.
+  std::function<step_result(const output_names& names)> claim;
+  // The seed when the request gives none; none: the clock, read then.
+  std::function<outcome<seed_choice>(const run_setup& setup, value_range accepted)> seed;
+  // The calendar clock: the seed (when nothing else gives one), the start
+  // of the nested loop and its end.
+  std::function<std::time_t()> clock;
+  // The memory the run may use, in bytes; 0: no limit known.
+  std::uint64_t memory_bytes = 0;
+};
+
+struct session_result {
+  std::optional<failure> failed;
+  std::vector<output_file> files;  // in the table's order
+};
+
+session_result run_session(const session_request& request, const session_hooks& hooks);
+
+// The command that repeats the run exactly, further outputs included:
+// "peakrisk --seed T [--html F] [--json F] [--realizations F] INPUT BATCH".
+// Thread options are left out, since they change nothing.
+std::string repeat_command(std::time_t seed_time, const output_names& names,
+                           const std::string& input_name, const std::string& batch_text);
+
+}  // namespace peakrisk

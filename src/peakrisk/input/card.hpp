@@ -1,0 +1,77 @@
+// The card: the input file of 49 white-space-separated items, read from its
+// text.
+//
+// Line breaks carry no meaning. Each reader takes the next word and checks
+// it against what the item must be. It returns an empty text when the item
+// is good and otherwise the refusal, which names the item by number and
+// name and quotes the offending word. The items are read in the three
+// stages between which the set-up echoes them: items 1 to 6 (title, the
+// three output names, the two counts), items 7 to 13 (the dose-response
+// line and the allowed interval) and items 14 to 49 (the record, then
+// sorted, with its mean and variance).
+//
+// A word is at most max_word_bytes long: a longer one is refused after that
+// many bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "peakrisk/run/setup.hpp"
+
+namespace peakrisk {
+
+inline constexpr std::size_t max_word_bytes = 4096;
+inline constexpr std::int32_t card_peaks = 36;  // items 14 to 49
+inline constexpr std::int32_t card_tail = 3;
+
+// What a card says: the set-up and the names of its three files (items 2
+// to 4, in that order).
+struct card {
+  run_setup setup;
+  std::string names[3];
+};
+
+// The text of a card and how far it has been read.
+struct card_text {
+  std::string_view text;
+  std::size_t at = 0;
+};
+
+// The next word into *word; "input item N (name) is missing" at the end.
+std::string take_word(card_text& in, int item, const char* name, std::string* word);
+
+// The next word as a signed 32-bit whole number (decimal, optional sign).
+std::string take_count(card_text& in, int item, const char* name, std::int32_t* value);
+
+// The next word as a finite double; nan and inf are refused.
+std::string take_number(card_text& in, int item, const char* name, double* value);
+
+std::string read_names_and_counts(card_text& in, card* c);
+std::string read_parameters(card_text& in, card* c);
+std::string read_record(card_text& in, card* c);
+
+// The three stages at once, for a caller that echoes nothing between them:
+// the first refusal, or empty with *c filled.
+std::string read_card(std::string_view text, card* c);
+
+// The words left in the text, counted without keeping them; the count stops
+// (and *cut is set) after max_trailing_bytes.
+inline constexpr std::uint64_t max_trailing_bytes = std::uint64_t{1} << 26;
+std::uint64_t count_remaining_words(card_text& in, bool* cut);
+
+// The note for words after item 49, or empty when there are none.
+std::string trailing_items_note(std::uint64_t count, bool cut);
+
+// A word as a message quotes it: in double quotes, cut at 40 bytes (then
+// "..."), with quotes, backslashes and control bytes escaped.
+std::string quoted(const std::string& word);
+
+// The batch flag's conversion: leading white space skipped, an optional sign,
+// decimal digits up to the first non-digit; text without leading digits gives
+// 0. Values beyond the 32-bit range saturate instead of overflowing.
+std::int32_t parse_batch_flag(const char* text);
+
+}  // namespace peakrisk

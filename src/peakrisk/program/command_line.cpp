@@ -1,0 +1,125 @@
+#include "peakrisk/program/command_line.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "peakrisk/numeric/fatal.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+const char* const usage_text =
+    "Usage: peakrisk [options] INPUT BATCH\n"
+    "\n"
+    "Estimates the risk of a year's peak exposure by a nested Monte Carlo\n"
+    "simulation from the set-up and peak record in the file INPUT, and writes\n"
+    "the dose-risk, percentile and report files that INPUT names.\n"
+    "\n"
+    "  INPUT      the input file\n"
+    "  BATCH      0 pauses twice for the Return key; any other number runs\n"
+    "             without pauses\n"
+    "\n"
+    "Options:\n"
+    "  --seed T   seed the generator from the whole number T instead of the\n"
+    "             clock, so that a run can be repeated exactly\n"
+    "  --seed-from-report REPORT\n"
+    "             repeat the run that wrote REPORT from this INPUT: find the\n"
+    "             clock value that seeded it and seed from that\n"
+    "  --threads N  draw on one thread and finish the realizations on N more;\n"
+    "             1 (the default) runs on one thread, 0 uses every core; the\n"
+    "             results are the same for every N\n"
+    "  --full-sort  sort all risks of each realization to find its percentiles\n"
+    "             (slower, same results; for verification)\n"
+    "  --html FILE  also write a report with charts, readable offline, to FILE\n"
+    "  --json FILE  also write what that report shows, as JSON, to FILE\n"
+    "  --realizations FILE  also write one CSV line per realization to FILE:\n"
+    "             its drawn inputs, its five percentiles and its mean risk\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
+    "\n"
+    "The run ends with status 0 when its files are written, 1 when it fails\n"
+    "(a message on standard error says why; no output file is then changed),\n"
+    "130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stops it.\n";
+
+[[noreturn]] void command_line_failure() {
+  fatal_error(
+      "Command Line Failure\n"
+      "usage: peakrisk [options] INPUT BATCH\n"
+      "peakrisk --help for more");
+}
+
+bool parse_whole(const char* text, long long* value) {
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtoll(text, &end, 10);
+  return *text != '\0' && *end == '\0' && errno != ERANGE;
+}
+
+// Where the name of the further output that option asks for goes, if any.
+std::optional<std::string>* further_output(const char* option, command_line* result) {
+  for (std::size_t k = 0; k < n_outputs; ++k)
+    if (output_table[k].option != nullptr &&
+        std::strcmp(option, output_table[k].option) == 0)
+      return &result->further[k];
+  return nullptr;
+}
+
+}  // namespace
+
+command_line parse_command_line(int argc, char** argv) {
+  command_line result;
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+    const char* option = argv[i];
+    if (std::strcmp(option, "--") == 0) {
+      ++i;
+      break;
+    }
+    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+      std::fputs(usage_text, stdout);
+      std::exit(0);
+    }
+    if (std::strcmp(option, "--version") == 0 || std::strcmp(option, "-V") == 0) {
+      std::printf("peakrisk %s\n", PEAKRISK_VERSION);
+      std::exit(0);
+    }
+    long long value = 0;
+    if (std::strcmp(option, "--seed") == 0 && i + 1 < argc) {
+      if (!parse_whole(argv[++i], &value))
+        fatal_error("the value of --seed must be a whole number");
+      result.seed_time = value;
+      continue;
+    }
+    if (std::strcmp(option, "--threads") == 0 && i + 1 < argc) {
+      if (!parse_whole(argv[++i], &value) || value < 0 || value > 1024)
+        fatal_error("the value of --threads must be a whole number from 0 to 1024");
+      result.threads = static_cast<std::int32_t>(value);
+      continue;
+    }
+    std::optional<std::string>* name = further_output(option, &result);
+    if (name != nullptr && i + 1 < argc) {
+      *name = argv[++i];
+      continue;
+    }
+    if (std::strcmp(option, "--full-sort") == 0) {
+      result.full_sort = true;
+      continue;
+    }
+    if (std::strcmp(option, "--seed-from-report") == 0 && i + 1 < argc) {
+      result.seed_report = argv[++i];
+      continue;
+    }
+    command_line_failure();
+  }
+  if (argc - i != 2) command_line_failure();
+  if (result.seed_time && result.seed_report != nullptr)
+    fatal_error("--seed and --seed-from-report cannot be given together");
+  result.input_name = argv[i];
+  result.batch_text = argv[i + 1];
+  return result;
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,32 @@
+// The command line: options first, then exactly two positional arguments
+// (the input file name and the batch flag).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "peakrisk/engine/outputs.hpp"
+
+namespace peakrisk {
+
+struct command_line {
+  const char* input_name = nullptr;
+  const char* batch_text = nullptr;
+  std::optional<std::int64_t> seed_time;  // --seed T: T replaces the clock reading
+  std::int32_t threads = 1;  // --threads N: 1 runs single-threaded, 0 uses all cores
+  bool full_sort = false;    // --full-sort: sort all risks of each realization
+  // --seed-from-report R: the clock value is found from the report R of an
+  // earlier run of the same input.
+  const char* seed_report = nullptr;
+  // The further outputs by row of output_table: the name its option gave.
+  std::array<std::optional<std::string>, n_outputs> further;
+};
+
+// Parses argv. --help (-h) and --version (-V) print to standard output and
+// exit 0; an unknown option or a positional count other than two ends the run
+// with "Command Line Failure" and the usage line.
+command_line parse_command_line(int argc, char** argv);
+
+}  // namespace peakrisk

@@ -1,0 +1,75 @@
+// Output files that change only when the whole run has succeeded.
+//
+// A run either replaces all of its output files or changes none of them. An
+// output whose name leads to a regular file, or to nothing yet, is written to
+// a new temporary file beside its target (".<name>.peakrisk-XXXXXX", created
+// exclusively, with the target's permissions when it exists and otherwise
+// those a new file would get); commit_outputs flushes, syncs and closes every
+// one and only then renames them onto their targets. A symbolic link keeps
+// its link: the file it leads to is replaced, or created where a dangling
+// link points. A name that leads to something else (a device such as
+// /dev/null, a FIFO) is opened and written directly.
+//
+// Until the commit, any failure through fatal_error, SIGINT, SIGTERM, SIGHUP,
+// an internal failure or an exit removes every temporary file, and the
+// message says so ("no output file was changed"). SIGPIPE is ignored: a
+// closed console does not stop a run whose files are its product.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+namespace peakrisk {
+
+// Where an output name leads: the path it names with every symbolic link
+// followed (a dangling link to the path it would create), and what is there.
+struct output_target {
+  std::string path;
+  bool exists = false;
+  bool regular = false;  // a regular file, or nothing yet
+  dev_t device = 0;      // identity of what exists
+  ino_t inode = 0;
+  int error = 0;  // errno when the name cannot lead anywhere (a loop of links)
+};
+output_target resolve_output(const std::string& name);
+
+// Whether two targets are one file: the same identity where both exist, else
+// the same path.
+bool same_target(const output_target& a, const output_target& b);
+
+// Installs what removes the temporary files of a failed or stopped run: the
+// handlers of SIGINT, SIGTERM and SIGHUP (which end the run with the usual
+// status of the signal, 130, 143 and 129), the epilogue of fatal_error, an
+// exit handler and a terminate handler; ignores SIGPIPE; reopens standard
+// input, output and error on /dev/null where they are closed, so that no
+// message lands in an output file.
+void install_output_guards();
+
+// From here on a failed run says that its output files are unchanged (the
+// set-up calls it once the input file is open).
+void announce_unchanged_outputs();
+
+// Opens output `what` (as "dose-risk file") named `name` by `source` (as
+// "input item 2" or "--html"), at its temporary file or directly. A failure
+// ends the run with "Opps.  Could not open Output file" and a line naming the
+// file, its source and the reason.
+std::FILE* open_output(const std::string& name, const char* what,
+                       const std::string& source);
+
+// Flushes out; a write or flush error ends the run through fatal_error with
+// "could not write the <what> <name>" and a line with the reason.
+void check_written(std::FILE* out, const char* what, const std::string& name);
+
+// Writes the bytes of an output to the stream that open_output gave, then
+// check_written.
+void write_output(std::FILE* out, const std::string& bytes, const char* what,
+                  const std::string& name);
+
+// Checks, syncs and closes every output opened, then renames the temporary
+// ones onto their targets in the order they were opened. From here on the
+// signals of install_output_guards no longer stop the run.
+void commit_outputs();
+
+}  // namespace peakrisk

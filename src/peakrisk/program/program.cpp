@@ -1,0 +1,149 @@
+#include "peakrisk/program/program.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "peakrisk/engine/resources.hpp"
+#include "peakrisk/engine/session.hpp"
+#include "peakrisk/input/card.hpp"
+#include "peakrisk/numeric/fatal.hpp"
+#include "peakrisk/program/command_line.hpp"
+#include "peakrisk/program/commit.hpp"
+#include "peakrisk/program/console.hpp"
+#include "peakrisk/program/reproduce.hpp"
+#include "peakrisk/writers/echo.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+// More than any input file of the program can usefully hold: the 49 items
+// at their longest and the words after them that the note counts.
+constexpr std::size_t max_input_bytes =
+    49 * (max_word_bytes + 1) + max_trailing_bytes + 1;
+
+// The input file's text and its identity, or the end of the run.
+struct input_file {
+  std::string text;
+  output_target target;
+};
+
+[[noreturn]] void input_failure(const std::string& detail) {
+  fatal_error("Opps: Could not Open input file\n" + detail);
+}
+
+input_file read_input(const char* name) {
+  const int fd = open(name, O_RDONLY);
+  if (fd < 0) input_failure(std::string(name) + ": " + std::strerror(errno));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    input_failure(std::string(name) + " is a directory");
+  }
+  input_file in;
+  in.target = resolve_output(name);
+  in.target.exists = true;
+  in.target.device = st.st_dev;
+  in.target.inode = st.st_ino;
+  char buf[1 << 16];
+  while (in.text.size() < max_input_bytes) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // an error reads as the end: the items then are missing
+    in.text.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return in;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv) {
+  install_output_guards();
+  const command_line args = parse_command_line(argc, argv);
+  report_record archived;
+  std::string refusal;
+  if (args.seed_report != nullptr &&
+      !read_report_record(args.seed_report, &archived, &refusal))
+    fatal_error(refusal);
+  const input_file input = read_input(args.input_name);
+  announce_unchanged_outputs();
+
+  session_request request;
+  request.run.input_text = input.text;
+  request.run.input_name = args.input_name;
+  request.run.seed_time = args.seed_time;
+  request.run.threads = args.threads;
+  request.run.full_sort = args.full_sort;
+  request.further = args.further;
+  request.batch = parse_batch_flag(args.batch_text) != 0;
+  request.batch_text = args.batch_text;
+  request.command_line.assign(argv, argv + argc);
+
+  std::vector<std::FILE*> streams(n_outputs, nullptr);
+  session_hooks hooks;
+  hooks.console = [](const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  };
+  hooks.note = [](const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  };
+  hooks.pause = [] {
+    std::fflush(stdout);  // the prompt must be visible before the program waits
+    std::getchar();
+  };
+  hooks.same_file = [](const std::string& a, const std::string& b) {
+    return same_target(resolve_output(a), resolve_output(b));
+  };
+  hooks.is_input = [&](const std::string& name) {
+    return same_target(resolve_output(name), input.target);
+  };
+  hooks.claim = [&](const output_names& names) -> step_result {
+    for (std::size_t k = 0; k < n_outputs; ++k)
+      if (!names[k].empty())
+        streams[k] =
+            open_output(names[k], output_table[k].what, name_source(output_table[k]));
+    return std::nullopt;
+  };
+  if (args.seed_report != nullptr)
+    hooks.seed = [&](const run_setup&, value_range accepted) -> outcome<seed_choice> {
+      seed_match found;
+      if (!find_seed_time(accepted, archived, &found))
+        return failure{"no clock value within an hour before the starting time of " +
+                       std::string(args.seed_report) + " (" + archived.start_text +
+                       "), under any time zone, gives its random number seed " +
+                       std::to_string(archived.seed) +
+                       " with this input: the report comes from another input or another "
+                       "version"};
+      std::printf(
+          "\n Seed from report %s: clock value %lld (its starting time %s read as %s)\n",
+          args.seed_report, static_cast<long long>(found.seed_time),
+          archived.start_text.c_str(), offset_text(found.offset_minutes).c_str());
+      return seed_choice{found.seed_time, "--seed-from-report"};
+    };
+  hooks.clock = [] { return std::time(nullptr); };
+  hooks.memory_bytes = physical_memory_bytes();
+
+  const session_result result = run_session(request, hooks);
+  if (result.failed) fatal_error(result.failed->message);
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < n_outputs; ++k)
+    if (streams[k] != nullptr) {
+      const output_file& file = result.files[next++];
+      write_output(streams[k], file.bytes, output_table[k].what, file.name);
+    }
+  // Every file is written, synced and in place, and any failure reported,
+  // before the run may call itself successful.
+  commit_outputs();
+  std::fputs(completion_lines, stdout);
+  return 0;
+}
+
+}  // namespace peakrisk

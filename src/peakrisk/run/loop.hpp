@@ -1,0 +1,71 @@
+// The nested Monte Carlo loop.
+//
+// Each of n_outer realizations bootstraps the record, re-estimates its tail,
+// draws a correlated slope and intercept, and makes n_inner accepted
+// concentrations into risks; of its risks only the six statistics survive,
+// in its column of the percentile matrix. Afterwards each row is sorted on
+// its own.
+//
+// With worker threads the calling thread draws while the workers finish
+// (hand_off.hpp), and finishes realizations itself whenever every slot in
+// flight is taken; every value is the same for any number of workers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "peakrisk/numeric/owned.hpp"
+#include "peakrisk/random/uniform.hpp"
+#include "peakrisk/run/failure.hpp"
+#include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/setup.hpp"
+
+namespace peakrisk {
+
+struct loop_options {
+  // Sort all risks of a realization and read the percentiles off the sorted
+  // array, instead of selecting them (same values, slower; kept to verify).
+  bool full_sort = false;
+  // Worker threads that finish the realizations; 0: the calling thread does
+  // everything. A worker that finds nothing to finish spins for a while,
+  // then sleeps until another worker wakes it; the drawing thread makes no
+  // system call for them.
+  std::int32_t workers = 0;
+  // Where to keep the realizations one by one; none when null.
+  realization_log* log = nullptr;
+};
+
+// What the caller hears of a running loop, on the calling thread.
+struct loop_hooks {
+  // Realization j has drawn its inputs (and the next step is its values).
+  std::function<void(std::int32_t j)> drawn;
+  // Read before each realization is drawn: once true, the loop ends with a
+  // failure of status 130, as a run stopped by SIGINT.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+struct loop_result {
+  owned_dmatrix pct;               // rows 1..6, columns 1..n_outer, each row sorted
+  std::int32_t recorded_seed = 0;  // the generator's state word when the loop began
+};
+
+// Runs the loop from generator g, which it leaves as the last draw does.
+outcome<loop_result> run_nested_loop(const run_setup& setup, generator& g,
+                                     const loop_options& options,
+                                     const loop_hooks& hooks);
+
+// The drawing of realization j as the loop does it: the stop request, its
+// inputs, the hook, its values.
+step_result draw_realization(const run_setup& setup, std::int32_t j,
+                             realization_draw& draw, generator& g, realization_log* log,
+                             const loop_hooks& hooks);
+
+// The bytes that the loop allocates for its counts and workers (the
+// percentile matrix, the sort of its rows, the risks, the selection's
+// buffers and the workers' realizations in flight); a realization log is
+// the caller's.
+std::uint64_t loop_bytes(std::int32_t n_outer, std::int32_t n_inner, std::int32_t n_peaks,
+                         std::int32_t workers);
+
+}  // namespace peakrisk

@@ -1,0 +1,107 @@
+// One realization of the uncertain inputs, in its two parts.
+//
+// All random draws come from one generator in one fixed order, so the
+// stream part of a realization (bootstrap, tail, slope and intercept, the
+// table values of its accepted concentrations) is one serial chain: the
+// drawing. What follows (the concentrations, their logarithms, the risks,
+// the mean, the percentiles) depends on nothing else: finishing, which any
+// thread may do.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/owned.hpp"
+#include "peakrisk/random/uniform.hpp"
+#include "peakrisk/run/failure.hpp"
+#include "peakrisk/run/setup.hpp"
+#include "peakrisk/run/statistics.hpp"
+
+namespace peakrisk {
+
+// What the loop keeps of every realization besides its column of the
+// percentile matrix, for the outputs that describe the realizations one by
+// one. The caller owns every array; element or column j receives realization
+// j. Keeping it changes nothing that the loop computes.
+struct realization_log {
+  dvec slope;           // 1..n_outer: the drawn probit slope
+  dvec intercept;       // 1..n_outer: the drawn probit intercept
+  dvec resample_mean;   // 1..n_outer: mean of the bootstrapped record
+  dvec resample_scale;  // 1..n_outer: its tail scale
+  dvec resample_max;    // 1..n_outer: its largest peak
+  dmat statistics;      // rows 1..6, columns 1..n_outer: the percentile matrix
+                        // before its rows are sorted
+  // Further percentiles of each realization's risks, found by the same exact
+  // selection: row g of grid holds the risk at rank grid_rank(n_inner,
+  // grid_levels[g - 1]) of the sorted risks. n_grid = 0 keeps none.
+  std::int32_t n_grid = 0;
+  const double* grid_levels = nullptr;  // n_grid levels in (0, 1), ascending
+  dmat grid;                            // rows 1..n_grid, columns 1..n_outer
+};
+
+// The storage of a realization log over n_outer realizations, with the
+// further percentiles at the n_grid levels (none when n_grid is 0).
+struct realization_store {
+  realization_store(std::int32_t n_outer, std::vector<double> grid_levels);
+  realization_store(const realization_store&) = delete;  // log points into it
+  realization_store& operator=(const realization_store&) = delete;
+  std::vector<double> levels;
+  owned_dvector slope, intercept, resample_mean, resample_scale, resample_max;
+  owned_dmatrix statistics, grid;
+  realization_log log;
+};
+
+// The bytes of a realization_store.
+std::uint64_t realization_store_bytes(std::int32_t n_outer, std::int32_t n_grid);
+
+// The draw of one realization: its bootstrapped record, the record's tail
+// scale, the drawn slope and intercept, and the generator's table values of
+// its n_inner accepted concentrations.
+struct realization_draw {
+  realization_draw(std::int32_t n_peaks, std::int32_t n_inner);
+  owned_dvector record;  // 1..n_peaks, sorted
+  owned_ivector values;  // 1..n_inner
+  double scale = 0.0;
+  double slope = 0.0;
+  double intercept = 0.0;
+};
+
+// The serial part of realization j, in two steps (the progress of a run is
+// told between them): first its inputs, the bootstrap, its tail scale, the
+// slope and intercept (into the log's element j, with a log), which fail
+// when the drawn line is not finite; then the range of accepted table
+// values and the accepted values themselves, which fail when the resample
+// cannot reach the allowed interval.
+step_result draw_inputs(const run_setup& setup, std::int32_t j, realization_draw& draw,
+                        generator& g, realization_log* log);
+step_result draw_values(const run_setup& setup, std::int32_t j, realization_draw& draw,
+                        generator& g);
+
+// What finishing a realization takes besides its own draw.
+struct finish_plan {
+  std::int32_t n_inner = 0;
+  std::int32_t n_peaks = 0;
+  std::int32_t tail = 0;
+  std::int32_t ranks[n_percentiles] = {};
+  bool full_sort = false;
+  dmat pct;  // rows 1..6: column j receives realization j
+  realization_log* log = nullptr;
+  std::vector<std::int32_t> grid_ranks;  // ascending, one per grid level
+  // Without the full sort, the five ranks and the grid's in one ascending
+  // list, and where in it each of them stands.
+  std::vector<std::int32_t> merged_ranks;
+  std::int32_t statistic_at[n_percentiles] = {};
+  std::vector<std::int32_t> grid_at;
+};
+
+finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort,
+                      realization_log* log);
+
+// The rest of realization j: its risks into risks[1..n_inner] (work space),
+// its statistics into column j of the plan's matrix, its grid into the
+// log's column j. `found` is the finisher's own work space for the grid.
+void finish_realization(const realization_draw& draw, dvec risks, const finish_plan& plan,
+                        std::int32_t j, std::vector<double>& found);
+
+}  // namespace peakrisk

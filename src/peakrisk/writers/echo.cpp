@@ -1,0 +1,74 @@
+#include "peakrisk/writers/echo.hpp"
+
+#include "peakrisk/writers/format.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+const char* const echo_rule = "\n -----------------------------------------------";
+
+}  // namespace
+
+std::string mode_line(bool batch) {
+  return batch ? "\n Program in Batch Mode\n" : "\n Non-batch Mode\n";
+}
+
+void append_peak_table(std::string& text, const peak_record& record) {
+  const dvec peaks = record.x();
+  for (std::int32_t i = 1; i <= record.n; ++i) {
+    text += i % 3 == 1 ? "\n" : "    ";
+    append_printf(text, " %4ld %8.3lf", static_cast<long>(i), peaks[i]);
+  }
+}
+
+std::string echo_block_a(const std::string& title, const std::string names[3],
+                         std::int32_t n_outer, std::int32_t n_inner) {
+  std::string t;
+  append_printf(t, "\n %s", title.c_str());
+  t += echo_rule;
+  t += "\n User-specified Output Files:";
+  for (int k = 0; k < 3; ++k) append_printf(t, "\n      %s", names[k].c_str());
+  t += "\n User-specified Simulations";
+  t += echo_rule;
+  append_printf(t, "\n     %5ld outer realizations", static_cast<long>(n_outer));
+  append_printf(t, "\n     %5ld inner simulations\n", static_cast<long>(n_inner));
+  t += "\n Dose-Response Parameters";
+  t += echo_rule;
+  return t;
+}
+
+std::string echo_block_b(const run_setup& s) {
+  std::string t;
+  append_printf(t, "\n   Slope,SE(slope)           %9.5lf %9.5lf", s.slope, s.slope_se);
+  append_printf(t, "\n   Intercept, SE(intercept)  %9.5lf %9.5lf", s.intercept,
+                s.intercept_se);
+  append_printf(t, "\n   Rho                       %9.5lf\n", s.rho);
+  return t;
+}
+
+std::string echo_block_c(const run_setup& s) {
+  std::string t = "\n Yearly Peak Concentrations";
+  t += echo_rule;
+  append_peak_table(t, s.record);
+  append_printf(t, "\n\n Sample mean, var:             %9.3lf %9.3lf", s.record.mean,
+                s.record.variance);
+  append_printf(t, "\n Minimum allowed concentration %9.3lf", s.min_conc);
+  append_printf(t, "\n Maximum allowed concentration %9.3lf\n\n", s.max_conc);
+  return t;
+}
+
+std::string console_message(const char* text) {
+  std::string t;
+  append_printf(t, "\n %s ", text);
+  return t;
+}
+
+std::string progress_line(std::int32_t j, std::int32_t n_outer) {
+  std::string t;
+  append_printf(t, "%5ld %9.4lf\n", static_cast<long>(j),
+                static_cast<double>(j) / n_outer);
+  return t;
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,51 @@
+// The console's texts: the mode line, the echo of the set-up in its three
+// blocks, the pauses' prompts, the progress lines and the closing lines.
+// Each is the exact bytes the program prints; the caller decides when.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "peakrisk/run/setup.hpp"
+
+namespace peakrisk {
+
+// "\n Program in Batch Mode\n" or "\n Non-batch Mode\n".
+std::string mode_line(bool batch);
+
+// Title, output files, counts and the heading of the dose-response
+// parameters; the names are those of the dose-risk, percentile and report
+// files.
+std::string echo_block_a(const std::string& title, const std::string names[3],
+                         std::int32_t n_outer, std::int32_t n_inner);
+
+// Slope, intercept and rho.
+std::string echo_block_b(const run_setup& setup);
+
+// The sorted record, its mean and variance, the allowed interval.
+std::string echo_block_c(const run_setup& setup);
+
+// The rows of the sorted record, three peaks a row running across: row r
+// shows positions 3r-2, 3r-1 and 3r, each " %4ld %8.3lf" after the row's
+// line break, the second and third five blanks further on. For 36 peaks
+// twelve full rows; the last row of other counts holds what is left.
+void append_peak_table(std::string& text, const peak_record& record);
+
+// The pauses of interactive mode, as the console shows their prompts
+// ("\n %s " with the prompt).
+inline constexpr const char* first_pause = "\nReturn to Continue:";
+inline constexpr const char* second_pause = "\nReturn to continue ...";
+
+// "\n %s " with the text: a console message or a pause's prompt.
+std::string console_message(const char* text);
+
+// The progress line after realization j, every progress_every realizations:
+// "%5ld %9.4lf\n" with j and j / n_outer.
+inline constexpr std::int32_t progress_every = 250;
+std::string progress_line(std::int32_t j, std::int32_t n_outer);
+
+inline constexpr const char* sorting_line = "\n Sorting ...";
+inline constexpr const char* printing_report = "Printing Report";
+inline constexpr const char* completion_lines = "\n Successful Completion\n\n";
+
+}  // namespace peakrisk

@@ -1,0 +1,79 @@
+#include "peakrisk/writers/findings_text.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "peakrisk/writers/format.hpp"
+
+namespace peakrisk {
+
+const char* note_text(correlation_note note) {
+  switch (note) {
+    case correlation_note::none:
+      return "";
+    case correlation_note::constant_input:
+      return "the input is the same in every realization";
+    case correlation_note::constant_output:
+      return "the statistic is the same in every realization";
+    case correlation_note::input_determined:
+      return "the other inputs determine this input";
+    case correlation_note::output_determined:
+      return "the other inputs determine the statistic";
+  }
+  return "";
+}
+
+const char* const quantile_rule_text =
+    "A q-quantile over the M realizations, for q = i/40, is the value of rank "
+    "floor(i M / 40) (at least 1) among them sorted ascending: the rule of the "
+    "report's table, whose cells these are. The median is the value of rank "
+    "floor(M / 2), the 2.5 % point that of rank floor(M / 40), the 97.5 % point "
+    "that of rank floor(39 M / 40).";
+
+const char* const interval_rule_text =
+    "Each cell's distribution-free 95 % interval runs from the value of rank "
+    "floor(M q - 1.96 s) to that of rank ceil(M q + 1.96 s), s = sqrt(M q (1 - q)), "
+    "both kept within 1..M. A cell is flagged when half the interval's width "
+    "exceeds 10 % of its value.";
+
+std::string summary_text(const run_findings& f, statistic k) {
+  static constexpr per_statistic<const char*> heads = {
+      {"5th-percentile yearly risk", "25th-percentile yearly risk",
+       "Median-year risk (50th percentile)", "75th-percentile yearly risk",
+       "95th-percentile yearly risk", "Mean yearly risk"}};
+  const spread& s = f.summary[k];
+  return std::string(heads[k]) + ": median " + scientific_text(s.median, 2) +
+         " over the uncertainty, 95 % interval " + scientific_text(s.lower, 2) + " to " +
+         scientific_text(s.upper, 2);
+}
+
+std::array<ratio_finding, 3> ratio_findings(const run_findings& f) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto ratio = [&](double x) { return f.a > 0.0 ? x / f.a : nan; };
+  auto times = [&](double x) {
+    if (!(f.a > 0.0)) return std::string("(not defined: A is 0)");
+    const double r = x / f.a;
+    // Two significant digits, written plainly while that is short.
+    const std::string text = r < 10.0    ? fixed_text(r, 1)
+                             : r < 100.0 ? fixed_text(r, 0)
+                             : r < 1e4   ? fixed_text(std::round(r / 10.0) * 10.0, 0)
+                                         : scientific_text(r, 2);
+    return text + " times";
+  };
+  return {
+      {{"B/A", "variability", ratio(f.b),
+        "Variability: in the median realization the risk of the 95th-percentile year "
+        "is " +
+            times(f.b) +
+            " that of the median year (B/A): the spread of the risk from year to year."},
+       {"C/A", "uncertainty", ratio(f.c),
+        "Uncertainty: the 97.5 % point of the median year's risk is " + times(f.c) +
+            " its median (C/A): the spread from what is not known about the record and "
+            "the dose-response line."},
+       {"D/A", "both", ratio(f.d),
+        "Both: the 97.5 % point of the 95th-percentile year's risk is " + times(f.d) +
+            " the median of the median year's (D/A): variability and uncertainty "
+            "together."}}};
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,52 @@
+// The further outputs, which describe the realizations one by one and the
+// findings over them: the realizations file (CSV), the JSON results and the
+// HTML report, each as the bytes to write. None of them changes a byte of
+// the three files or of the console.
+//
+// The JSON results hold everything the HTML report shows, as one object
+// whose members come in this order: program, version, record (the input,
+// the probit line, the seed and the command that repeats the run),
+// quantile_rule, summary, table (the report's 39 x 6 cells with their
+// intervals and flags), percentile_file (its 999 lines), cdf_family,
+// dose_risk, importance, convergence, ratios, and last session: the command
+// line and the times, the only members that differ between runs of the same
+// seed and input (and so the only ones a comparison of two runs must leave
+// out). Numbers are written in their shortest exact form; a number that is
+// not defined (a ratio over a zero) is null.
+//
+// The HTML report is one self-contained page that needs no script and no
+// other file, its charts inline SVG (svg.hpp), its styles inline; it reads
+// the same on screen, printed or saved as PDF. It is also well-formed XML.
+// Its sections, numbered in order: the record of the run (the input, the
+// probit line, counts, version, seed and the command that repeats the run,
+// and, between the comments <!-- session --> and <!-- /session -->, the
+// command line and the times, the only parts that differ between runs of
+// one seed and input); the family of CDFs; the dose-risk curve with its
+// uncertainty; the uncertainty importance; convergence and the precision of
+// the table's cells; the variability/uncertainty ratios. A summary in
+// sentences comes first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "peakrisk/run/findings.hpp"
+#include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/setup.hpp"
+#include "peakrisk/writers/run_record.hpp"
+
+namespace peakrisk {
+
+// A header line, then line j for realization j: index, drawn slope, drawn
+// intercept, resample mean, resample tail scale, resample maximum, the five
+// percentiles and the mean risk, separated by commas, each number in its
+// shortest exact form.
+std::string realizations_file(const realization_log& log, std::int32_t n_outer);
+
+std::string json_results(const run_setup& setup, const run_record& record,
+                         const run_findings& findings);
+
+std::string html_report(const run_setup& setup, const run_record& record,
+                        const run_findings& findings);
+
+}  // namespace peakrisk

@@ -1,0 +1,22 @@
+#include "peakrisk/writers/format.hpp"
+#include "peakrisk/writers/further_files.hpp"
+
+namespace peakrisk {
+
+std::string realizations_file(const realization_log& log, std::int32_t n_outer) {
+  std::string t =
+      "index,slope,intercept,resample_mean,resample_tail_scale,resample_max,"
+      "p05,p25,p50,p75,p95,mean_risk\n";
+  for (std::int32_t j = 1; j <= n_outer; ++j) {
+    t += std::to_string(j);
+    for (dvec v : {log.slope, log.intercept, log.resample_mean, log.resample_scale,
+                   log.resample_max})
+      t += "," + shortest_text(v[j]);
+    for (const statistic k : every_statistic)
+      t += "," + shortest_text(log.statistics[row_of(k)][j]);
+    t += '\n';
+  }
+  return t;
+}
+
+}  // namespace peakrisk
