@@ -15,18 +15,18 @@ trap 'rm -rf "$work"' EXIT
 jobs=$(nproc)
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/peakrisk include/peakrisk/peakrisk.hpp lib/cmake/peakrisk/peakrisk-config.cmake \
+for f in bin/peakrisk include/peakrisk/peakrisk.hpp include/peakrisk/engine.hpp lib/cmake/peakrisk/peakrisk-config.cmake \
          lib/cmake/peakrisk/peakrisk-config-version.cmake share/man/man1/peakrisk.1; do
   [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 cmake -S "$root/examples/consumer" -B "$work/installed" \
       -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/installed" -j "$jobs" >/dev/null
-"$work/installed/consumer" | diff -u "$root/examples/consumer/expected.txt" -
+"$work/installed/consumer" "$root/examples/riverside.in" | diff -u "$root/examples/consumer/expected.txt" -
 
 cmake -S "$root/examples/consumer" -B "$work/subdirectory" -DPEAKRISK_SOURCE_DIR="$root" \
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
       --no-warn-unused-cli >/dev/null
 cmake --build "$work/subdirectory" -j "$jobs" --target consumer >/dev/null
-"$work/subdirectory/consumer" | diff -u "$root/examples/consumer/expected.txt" -
+"$work/subdirectory/consumer" "$root/examples/riverside.in" | diff -u "$root/examples/consumer/expected.txt" -
 echo "consumer: installed and add_subdirectory builds give the expected output"

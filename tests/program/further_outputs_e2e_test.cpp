@@ -17,6 +17,7 @@
 #include "peakrisk/writers/format.hpp"
 #include "support/fixture.hpp"
 #include "support/process.hpp"
+#include "support/times_aside.hpp"
 
 namespace {
 
@@ -58,27 +59,6 @@ outputs run_with(const std::vector<std::string>& items,
   o.json_text = dir.read("r.json");
   o.csv = dir.read("r.csv");
   return o;
-}
-
-std::string from_seed_line(const std::string& report) {
-  const std::size_t at = report.find(" Random Number Seed");
-  return at == std::string::npos ? std::string() : report.substr(at);
-}
-
-// The JSON without its session member, which holds the times and the
-// command line.
-std::string without_session(const std::string& text) {
-  json doc = json::parse(text);
-  doc.erase("session");
-  return doc.dump(1);
-}
-
-// The page without the part between its session comments.
-std::string html_without_session(const std::string& html) {
-  const std::size_t a = html.find("<!-- session -->");
-  const std::size_t b = html.find("<!-- /session -->");
-  if (a == std::string::npos || b == std::string::npos) return "";
-  return html.substr(0, a) + html.substr(b);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -5,73 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/golden.hpp"
 #include "support/process.hpp"
+#include "support/times_aside.hpp"
 
 namespace {
 
 using namespace peakrisk_test;
-
-const std::string golden = std::string(PEAKRISK_TEST_DATA) + "/golden/";
-const std::string example =
-    std::string(PEAKRISK_TEST_DATA) + "/../../examples/riverside.in";
-
-struct golden_case {
-  std::string name, seed, batch, outer, inner, lo, hi;
-};
-
-std::vector<golden_case> golden_cases() {
-  std::vector<golden_case> cases;
-  std::ifstream in(golden + "cases.txt");
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    golden_case c;
-    fields >> c.name >> c.seed >> c.batch >> c.outer >> c.inner >> c.lo >> c.hi;
-    cases.push_back(c);
-  }
-  return cases;
-}
-
-// The bundled example with the case's output names, counts and interval, as
-// make_golden.sh writes it.
-std::string case_input(const golden_case& c) {
-  std::istringstream in(read_file(example));
-  std::string text;
-  int n = 0;
-  for (std::string line; std::getline(in, line);) {
-    switch (++n) {
-      case 2:
-        line = "case.dr";
-        break;
-      case 3:
-        line = "case.pct";
-        break;
-      case 4:
-        line = "case.rpt";
-        break;
-      case 5:
-        line = c.outer + " " + c.inner;
-        break;
-      case 9:
-        line = c.lo + " " + c.hi;
-        break;
-      default:
-        break;
-    }
-    text += line + "\n";
-  }
-  return text;
-}
-
-std::string from_seed_line(const std::string& report) {
-  const std::size_t at = report.find(" Random Number Seed");
-  return at == std::string::npos ? std::string() : report.substr(at);
-}
 
 // The C library picks its exp, log, log10 and pow at start-up by processor
 // feature, and its variants for processors with and without fused
@@ -111,11 +54,10 @@ TEST(RecordedOutputs, EveryByteAsRecorded) {
       const std::string how = c.name + p.what;
       ASSERT_EQ(r.status, 0) << how << r.err;
       EXPECT_EQ(r.err, "") << how;
-      EXPECT_EQ(r.out, read_file(golden + c.name + ".out")) << how;
-      EXPECT_EQ(dir.read("case.dr"), read_file(golden + c.name + ".dr")) << how;
-      EXPECT_EQ(dir.read("case.pct"), read_file(golden + c.name + ".pct")) << how;
-      EXPECT_EQ(from_seed_line(dir.read("case.rpt")), read_file(golden + c.name + ".rpt"))
-          << how;
+      EXPECT_EQ(r.out, recorded(c, "out")) << how;
+      EXPECT_EQ(dir.read("case.dr"), recorded(c, "dr")) << how;
+      EXPECT_EQ(dir.read("case.pct"), recorded(c, "pct")) << how;
+      EXPECT_EQ(from_seed_line(dir.read("case.rpt")), recorded(c, "rpt")) << how;
     }
   }
 }

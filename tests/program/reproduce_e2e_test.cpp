@@ -9,15 +9,12 @@
 
 #include "support/fixture.hpp"
 #include "support/process.hpp"
+#include "support/times_aside.hpp"
 
 namespace {
 
 using namespace peakrisk_test;
 using ::testing::HasSubstr;
-
-std::string from_seed_line(const std::string& report) {
-  return report.substr(report.find(" Random Number Seed"));
-}
 
 TEST(SeedFromReport, RepeatsARunStartedFromTheClockByteForByte) {
   const struct {

@@ -1,0 +1,26 @@
+// The recorded cases of tests/data/golden: the bundled example with other
+// seeds, counts and intervals, and the outputs recorded for each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace peakrisk_test {
+
+struct golden_case {
+  std::string name, seed, batch, outer, inner, lo, hi;
+};
+
+// The cases of cases.txt, in order.
+std::vector<golden_case> golden_cases();
+
+// The case's input file, as make_golden.sh writes it: the bundled example
+// with the output names case.dr, case.pct and case.rpt, the case's counts
+// and interval.
+std::string case_input(const golden_case& c);
+
+// A recorded output of the case: "out" (the console), "dr", "pct" or "rpt"
+// (the report from its seed line on).
+std::string recorded(const golden_case& c, const std::string& kind);
+
+}  // namespace peakrisk_test

@@ -1,0 +1,19 @@
+// The outputs of a run without what differs between two runs of one seed:
+// the times and the command line.
+#pragma once
+
+#include <string>
+
+namespace peakrisk_test {
+
+// The report from its seed line on: the lines above hold the times.
+std::string from_seed_line(const std::string& report);
+
+// The JSON results without their session member.
+std::string without_session(const std::string& json_text);
+
+// The HTML page without the part between its session comments ("" when
+// they are missing).
+std::string html_without_session(const std::string& html);
+
+}  // namespace peakrisk_test
