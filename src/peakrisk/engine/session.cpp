@@ -121,9 +121,7 @@ session_result run_session(const session_request& request, const session_hooks& 
     if (!line.empty() && hooks.note) hooks.note(line);
   };
   auto pause = [&](const char* prompt) {
-    if (request.batch) return;
-    say(console_message(prompt));
-    if (hooks.pause) hooks.pause();
+    if (!request.batch && hooks.pause) hooks.pause(prompt);
   };
   auto clock = [&] { return hooks.clock ? hooks.clock() : std::time_t{0}; };
   auto fail = [](std::string message) {
@@ -166,9 +164,8 @@ session_result run_session(const session_request& request, const session_hooks& 
       &fit_note);
   if (!workers) return {workers.error(), {}};
   note(fit_note);
-  note(long_run_note(setup));
-
   const outcome<value_range> accepted = record_values(setup);
+  if (accepted) note(long_run_note(setup, *accepted));
   if (!accepted) return {accepted.error(), {}};
   seed_choice seed;
   if (r.seed_time) {

@@ -51,8 +51,8 @@ struct session_hooks {
   std::function<void(const std::string& text)> console;
   // A note (one line, without its line end) for the diagnostics; the run goes on.
   std::function<void(const std::string& line)> note;
-  // Interactive mode: wait for Return (the prompt has gone to the console).
-  std::function<void()> pause;
+  // Interactive mode: show the prompt on the console and wait for Return.
+  std::function<void(const char* prompt)> pause;
   // Whether two output names, or a name and the input, lead to one file.
   // None: the same text; an input never.
   std::function<bool(const std::string& a, const std::string& b)> same_file;

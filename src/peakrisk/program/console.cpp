@@ -3,14 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "peakrisk/writers/echo.hpp"
+
 namespace peakrisk {
 
 void show_message(const char* text) {
-  std::printf("\n %s ", text);
+  std::fputs(console_message(text).c_str(), stdout);
 }
 
 void pause_for_return(const char* prompt) {
-  std::printf("\n %s ", prompt);
+  show_message(prompt);
   std::fflush(stdout);  // the prompt must be visible before the program waits
   std::getchar();
 }

@@ -95,10 +95,7 @@ int run_program(int argc, char** argv) {
   hooks.note = [](const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
   };
-  hooks.pause = [] {
-    std::fflush(stdout);  // the prompt must be visible before the program waits
-    std::getchar();
-  };
+  hooks.pause = pause_for_return;
   hooks.same_file = [](const std::string& a, const std::string& b) {
     return same_target(resolve_output(a), resolve_output(b));
   };

@@ -42,10 +42,8 @@ outcome<value_range> record_values(const run_setup& s) {
   return reachable_values(r.n, r.tail, r.x(), r.scale, s.min_conc, s.max_conc, 0);
 }
 
-std::string long_run_note(const run_setup& s) {
-  const peak_record& r = s.record;
-  const double fraction = accepted_fraction(
-      accepted_values(r.n, r.tail, r.x(), r.scale, s.min_conc, s.max_conc));
+std::string long_run_note(const run_setup& s, value_range accepted) {
+  const double fraction = accepted_fraction(accepted);
   if (!(fraction > 0.0)) return {};  // unreachable: the run fails on it next
   const double draws =
       (n_nominal + static_cast<double>(s.n_outer) * s.n_inner) / fraction;

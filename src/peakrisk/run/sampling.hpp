@@ -41,7 +41,8 @@ outcome<value_range> record_values(const run_setup& setup);
 inline constexpr double long_run_draws = 1e10;
 
 // The note for a run whose expected number of draws, at the acceptance of
-// the record itself, exceeds long_run_draws; empty otherwise.
-std::string long_run_note(const run_setup& setup);
+// the record itself (its accepted values), exceeds long_run_draws; empty
+// otherwise.
+std::string long_run_note(const run_setup& setup, value_range accepted);
 
 }  // namespace peakrisk
