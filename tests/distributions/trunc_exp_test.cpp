@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "distributions/reference.hpp"
 
@@ -100,6 +102,39 @@ TEST(TruncExpSolver, FindsTheReferenceScales) {
     EXPECT_EQ(trunc_exp_problem().upper, upper);
     EXPECT_EQ(trunc_exp_objective(got), trunc_exp_mean_gap(got, target, lower, upper));
   }
+}
+
+// Each thread keeps the problem of its own last call: two threads solving
+// different problems at once get the roots of one thread alone.
+TEST(TruncExpSolver, EachThreadSolvesItsOwnProblem) {
+  struct Problem {
+    double target, lower, upper;
+  };
+  const Problem problems[2] = {{3.0, 1.0, 10.0}, {8.0, 2.0, 9.0}};
+  double want[2];
+  for (int k = 0; k < 2; ++k) {
+    double step = 0.0;
+    want[k] = trunc_exp_scale_for_mean(problems[k].target, problems[k].lower,
+                                       problems[k].upper, &step);
+  }
+  int wrong[2] = {0, 0};
+  std::atomic<int> started{0};
+  std::thread threads[2];
+  for (int k = 0; k < 2; ++k) {
+    threads[k] = std::thread([&, k] {
+      const Problem& p = problems[k];
+      for (++started; started < 2;) {
+      }
+      for (int i = 0; i < 5000; ++i) {
+        double step = 0.0;
+        const double got = trunc_exp_scale_for_mean(p.target, p.lower, p.upper, &step);
+        wrong[k] += got != want[k] || trunc_exp_problem().target != p.target;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong[0], 0);
+  EXPECT_EQ(wrong[1], 0);
 }
 
 TEST(TruncExpSolver, StopsAtAnExactZero) {

@@ -9,7 +9,7 @@ namespace peakrisk {
 
 namespace {
 
-trunc_exp_problem_state problem;
+thread_local trunc_exp_problem_state problem;
 
 // The point carrying all the mass of a degenerate problem; false when the
 // problem is a proper distribution.

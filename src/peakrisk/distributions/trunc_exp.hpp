@@ -36,8 +36,8 @@ double trunc_exp_quantile(double p, double theta, double lower, double upper);
 // Note the order: theta first, then target.
 double trunc_exp_mean_gap(double theta, double target, double lower, double upper);
 
-// The problem of the last trunc_exp_scale_for_mean call (all zero before the
-// first), one for the process; trunc_exp_objective reads it.
+// The problem of the last trunc_exp_scale_for_mean call on this thread (all
+// zero before the first), one for each thread; trunc_exp_objective reads it.
 struct trunc_exp_problem_state {
   double lower = 0.0;
   double target = 0.0;
