@@ -3,7 +3,9 @@
 // select_ranks finds, for each requested rank r, the value that arr[r] holds
 // after sort(n, arr): the r-th smallest of arr[1..n]. The values found are
 // exactly those of the sort; arr is left rearranged (or unchanged), not
-// sorted.
+// sorted. Precondition: no NaN in arr[1..n] (no caller passes one); with a
+// NaN the selection's order is undefined and the values may differ from the
+// sort's.
 //
 // Method. For data that are all non-negative and finite (risks, for
 // instance) the bit patterns of the doubles order like their values. A first
@@ -16,7 +18,7 @@
 // own: a group whose elements are all equal gives its value at once, a
 // large one is binned again over its own span, a small one is searched by
 // selection; arr itself is left as it was. Other data (a negative value, an
-// infinity, a NaN), short arrays, and data whose ranks' bins hold more than
+// infinity), short arrays, and data whose ranks' bins hold more than
 // 3n/4 elements take a divide-and-conquer selection instead: the middle
 // requested rank is placed by one selection over the whole range, then the
 // lower ranks to its left and the upper ranks to its right, leaving arr
