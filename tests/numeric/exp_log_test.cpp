@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "peakrisk/numeric/internal/exp_log_lanes.hpp"
 #include "peakrisk/numeric/views.hpp"
 
 namespace {
@@ -163,7 +164,10 @@ TEST(PortableExpLog, MonotoneOverNeighbouringArguments) {
     }
 }
 
-void array_forms_agree() {
+// The array forms at the given width (0: the public forms, at the widest) on
+// ordinary and special arguments, against the one-value forms; false when the
+// build has no such width.
+bool array_forms_agree(int lanes) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::mt19937_64 gen(11);
@@ -186,9 +190,15 @@ void array_forms_agree() {
     const dvec e_v = convert_dvector(exp_out.data() + 1, 1, count);
     const dvec l_v = convert_dvector(log_out.data() + 1, 1, count);
     const dvec t_v = convert_dvector(log10_out.data() + 1, 1, count);
-    portable_exps(count, e_v, e_v);
-    portable_logs(count, l_v, l_v);
-    portable_log10s(count, t_v, t_v);
+    if (lanes == 0) {
+      portable_exps(count, e_v, e_v);
+      portable_logs(count, l_v, l_v);
+      portable_log10s(count, t_v, t_v);
+    } else if (!(portable_exps_lanes(lanes, count, e_v, e_v) &&
+                 portable_logs_lanes(lanes, count, l_v, l_v) &&
+                 portable_log10s_lanes(lanes, count, t_v, t_v))) {
+      return false;
+    }
     for (int i = 1; i <= count; ++i) {
       const auto k = static_cast<std::size_t>(i);
       const double e = portable_exp(exp_in[k]), l = portable_log(log_in[k]),
@@ -198,6 +208,7 @@ void array_forms_agree() {
       EXPECT_EQ(std::memcmp(&log10_out[k], &t, sizeof t), 0) << "log10 " << log_in[k];
     }
   }
+  return true;
 }
 
 // The array log10's short path against the accurate one-value form, bit for
@@ -228,24 +239,24 @@ TEST(PortableExpLog, ArrayLog10GivesTheAccurateBitsOnManyValues) {
   EXPECT_EQ(differ, 0u);
 }
 
-// The array forms on every path this build has (one lane; two, and two pairs, in SSE2)
-// against the one-value forms, bit for bit: ordinary arguments over the
-// whole range with special ones mixed in (so that blocks fall back), counts
-// that leave a remainder, in place.
+// The array forms on every path this build has (one lane; two, and two pairs,
+// in SSE2), and the public ones, against the one-value forms, bit for bit: ordinary
+// arguments over the whole range with special ones mixed in (so that blocks fall back),
+// counts that leave a remainder, in place.
 TEST(PortableExpLog, ArrayFormsGiveTheBitsOfTheOneValueFormsOnEveryPath) {
   int paths = 0;
-  for (int lanes : {1, 2, 4}) {
-    if (!use_exp_log_lanes(lanes)) {
+  for (int lanes : {0, 1, 2, 4}) {
+    SCOPED_TRACE(lanes == 0 ? "the widest lanes" : std::to_string(lanes) + " lanes");
+    if (array_forms_agree(lanes))
+      ++paths;
+    else
       std::printf("no %d-lane path in this build\n", lanes);
-      continue;
-    }
-    ++paths;
-    SCOPED_TRACE(std::to_string(lanes) + " lanes");
-    array_forms_agree();
   }
-  use_exp_log_lanes(0);
-  EXPECT_GE(paths, 1);
-  EXPECT_FALSE(use_exp_log_lanes(3));
+  EXPECT_GE(paths, 2);
+  double x = 2.0;
+  EXPECT_FALSE(
+      portable_exps_lanes(3, 1, convert_dvector(&x, 1, 1), convert_dvector(&x, 1, 1)));
+  EXPECT_EQ(x, 2.0);
 }
 
 }  // namespace

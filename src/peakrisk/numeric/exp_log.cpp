@@ -1,6 +1,5 @@
 #include "peakrisk/numeric/exp_log.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,7 @@
 #endif
 
 #include "peakrisk/numeric/exp_log_tables.inc"
+#include "peakrisk/numeric/internal/exp_log_lanes.hpp"
 
 namespace peakrisk {
 
@@ -620,52 +620,52 @@ constexpr int widest_lanes() {
 #endif
 }
 
-std::atomic<int> chosen_lanes{widest_lanes()};
-
-}  // namespace
-
-bool use_exp_log_lanes(int count) {
-  if (count == 0) count = widest_lanes();
-  const bool built =
-      count == 1 || count == widest_lanes() || (count == 2 && widest_lanes() == 4);
-  if (!built) return false;
-  chosen_lanes.store(count, std::memory_order_relaxed);
+// An array form over x[1..count] at the given width: blocks(V{}) runs the
+// blocks of its lanes and returns the first i it left, one(x) does the rest.
+// False, and nothing written, for a width the build does not have.
+template <class Blocks>
+bool over_lanes(int lanes, std::int32_t count, dvec x, dvec y, double (*one)(double),
+                [[maybe_unused]] Blocks blocks) {
+  if (!(lanes == 1 || lanes == widest_lanes() || (lanes == 2 && widest_lanes() == 4)))
+    return false;
+  std::int32_t i = 1;
+#if defined(__SSE2__)
+  if (lanes == 2) i = blocks(d2{});
+  if (lanes == 4) i = blocks(d4{});
+#endif
+  for (; i <= count; ++i) y[i] = one(x[i]);
   return true;
 }
 
-namespace {
-
-// An array form over x[1..count]: blocks(V{}) runs the blocks of the chosen
-// lanes and returns the first i it left, one(x) does the rest.
-template <class Blocks>
-void over_lanes(std::int32_t count, dvec x, dvec y, double (*one)(double),
-                [[maybe_unused]] Blocks blocks) {
-  std::int32_t i = 1;
-#if defined(__SSE2__)
-  const int chosen = chosen_lanes.load(std::memory_order_relaxed);
-  if (chosen == 2) i = blocks(d2{});
-  if (chosen == 4) i = blocks(d4{});
-#endif
-  for (; i <= count; ++i) y[i] = one(x[i]);
-}
-
 }  // namespace
 
-void portable_exps(std::int32_t count, dvec x, dvec y) {
-  over_lanes(count, x, y, portable_exp,
-             [&](auto v) { return exps_in_blocks<decltype(v)>(count, x, y); });
+bool portable_exps_lanes(int lanes, std::int32_t count, dvec x, dvec y) {
+  return over_lanes(lanes, count, x, y, portable_exp,
+                    [&](auto v) { return exps_in_blocks<decltype(v)>(count, x, y); });
 }
 
-void portable_logs(std::int32_t count, dvec x, dvec y) {
-  over_lanes(count, x, y, portable_log, [&](auto v) {
+bool portable_logs_lanes(int lanes, std::int32_t count, dvec x, dvec y) {
+  return over_lanes(lanes, count, x, y, portable_log, [&](auto v) {
     return logs_in_blocks<decltype(v)>(count, x, y, portable_log,
                                        [](auto w) { return log_of(w); });
   });
 }
 
+bool portable_log10s_lanes(int lanes, std::int32_t count, dvec x, dvec y) {
+  return over_lanes(lanes, count, x, y, portable_log10,
+                    [&](auto v) { return log10s_in_blocks<decltype(v)>(count, x, y); });
+}
+
+void portable_exps(std::int32_t count, dvec x, dvec y) {
+  portable_exps_lanes(widest_lanes(), count, x, y);
+}
+
+void portable_logs(std::int32_t count, dvec x, dvec y) {
+  portable_logs_lanes(widest_lanes(), count, x, y);
+}
+
 void portable_log10s(std::int32_t count, dvec x, dvec y) {
-  over_lanes(count, x, y, portable_log10,
-             [&](auto v) { return log10s_in_blocks<decltype(v)>(count, x, y); });
+  portable_log10s_lanes(widest_lanes(), count, x, y);
 }
 
 }  // namespace peakrisk

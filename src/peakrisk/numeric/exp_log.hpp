@@ -56,9 +56,4 @@ void portable_exps(std::int32_t count, dvec x, dvec y);
 void portable_logs(std::int32_t count, dvec x, dvec y);
 void portable_log10s(std::int32_t count, dvec x, dvec y);
 
-// The values at a time the array forms use from now on: 1, 2 (one pair) or
-// 4 (two pairs), or 0 for the most the build has (the default). False, and nothing changed, for a width it
-// does not have. For the tests, which run every path.
-bool use_exp_log_lanes(int count);
-
 }  // namespace peakrisk
