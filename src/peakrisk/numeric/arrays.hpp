@@ -12,13 +12,16 @@
 // costs one addition per index and is hoisted out of loops.
 //
 // Bounds and index arithmetic are signed 32-bit. A failed heap request, or
-// bounds that describe fewer than zero elements, end the run through
-// fatal_error with the allocator's message. Releases take the handle and the
-// bounds the array was made with and use only the lower ones.
+// bounds that describe fewer than zero elements or an index the handle cannot
+// reach, end the run through fatal_error with the allocator's message; given
+// throw_on_failure, the allocators throw allocation_failure instead. Releases
+// take the handle and the bounds the array was made with and use only the
+// lower ones.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace peakrisk {
 
@@ -46,11 +49,37 @@ using dmat = mat<double>;
 using imat = mat<std::int32_t>;
 using lmat = mat<std::int32_t>;
 
+// A failed request of an allocator given throw_on_failure. what() is the
+// allocator's message and what it asked for: "allocation failure in
+// dvector(): 8000000016 bytes", "...: more than 18446744073709551615 bytes"
+// where the bytes do not fit in a size_t, "...: bounds 1 to -5" (matrices:
+// "rows" or "columns") where the bounds cannot make the array.
+class allocation_failure : public std::bad_alloc {
+ public:
+  explicit allocation_failure(const char* what);  // cut at 127 bytes
+  const char* what() const noexcept override { return what_; }
+
+ private:
+  char what_[128];
+};
+
+// The tag that makes an allocator throw where it would end the run (the
+// owners of owned.hpp pass it).
+struct throw_on_failure_t {
+  explicit throw_on_failure_t() = default;
+};
+inline constexpr throw_on_failure_t throw_on_failure{};
+
 fvec vector(std::int32_t lo, std::int32_t hi);
 ivec ivector(std::int32_t lo, std::int32_t hi);
 cvec cvector(std::int32_t lo, std::int32_t hi);
 lvec lvector(std::int32_t lo, std::int32_t hi);
 dvec dvector(std::int32_t lo, std::int32_t hi);
+fvec vector(std::int32_t lo, std::int32_t hi, throw_on_failure_t);
+ivec ivector(std::int32_t lo, std::int32_t hi, throw_on_failure_t);
+cvec cvector(std::int32_t lo, std::int32_t hi, throw_on_failure_t);
+lvec lvector(std::int32_t lo, std::int32_t hi, throw_on_failure_t);
+dvec dvector(std::int32_t lo, std::int32_t hi, throw_on_failure_t);
 
 void free_vector(fvec v, std::int32_t lo, std::int32_t hi);
 void free_ivector(ivec v, std::int32_t lo, std::int32_t hi);
@@ -66,6 +95,14 @@ imat imatrix(std::int32_t row_lo, std::int32_t row_hi, std::int32_t col_lo,
              std::int32_t col_hi);
 lmat lmatrix(std::int32_t row_lo, std::int32_t row_hi, std::int32_t col_lo,
              std::int32_t col_hi);
+fmat matrix(std::int32_t row_lo, std::int32_t row_hi, std::int32_t col_lo,
+            std::int32_t col_hi, throw_on_failure_t);
+dmat dmatrix(std::int32_t row_lo, std::int32_t row_hi, std::int32_t col_lo,
+             std::int32_t col_hi, throw_on_failure_t);
+imat imatrix(std::int32_t row_lo, std::int32_t row_hi, std::int32_t col_lo,
+             std::int32_t col_hi, throw_on_failure_t);
+lmat lmatrix(std::int32_t row_lo, std::int32_t row_hi, std::int32_t col_lo,
+             std::int32_t col_hi, throw_on_failure_t);
 
 void free_matrix(fmat m, std::int32_t row_lo, std::int32_t row_hi, std::int32_t col_lo,
                  std::int32_t col_hi);

@@ -2,10 +2,12 @@
 //
 // An owner allocates through the array family and gives the array back in its
 // destructor with the bounds it was made with, so that no path, a fatal exit
-// excepted, has to free by hand. It hands out the family's plain handle, which
-// every operation takes unchanged. Owners move and never copy.
+// excepted, has to free by hand. A request the family's allocator would end
+// the run for throws allocation_failure (arrays.hpp) instead, and the caller
+// decides. An owner hands out the family's plain handle, which every
+// operation takes unchanged. Owners move and never copy.
 //
-//   owned_dvector risks(1, n);       // dvector(1, n)
+//   owned_dvector risks(1, n);       // dvector(1, n, throw_on_failure)
 //   sort(n, risks.get());            // free_dvector(risks, 1, n) at scope end
 #pragma once
 
@@ -16,12 +18,12 @@
 
 namespace peakrisk {
 
-template <class T, vec<T> (*allocate)(std::int32_t, std::int32_t),
+template <class T, vec<T> (*allocate)(std::int32_t, std::int32_t, throw_on_failure_t),
           void (*release)(vec<T>, std::int32_t, std::int32_t)>
 class owned_vector {
  public:
   owned_vector(std::int32_t lo, std::int32_t hi)
-      : v_(allocate(lo, hi)), lo_(lo), hi_(hi) {}
+      : v_(allocate(lo, hi, throw_on_failure)), lo_(lo), hi_(hi) {}
   ~owned_vector() {
     if (v_.block != nullptr) release(v_, lo_, hi_);
   }
@@ -47,13 +49,14 @@ class owned_vector {
 };
 
 template <class T,
-          mat<T> (*allocate)(std::int32_t, std::int32_t, std::int32_t, std::int32_t),
+          mat<T> (*allocate)(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                             throw_on_failure_t),
           void (*release)(mat<T>, std::int32_t, std::int32_t, std::int32_t, std::int32_t)>
 class owned_matrix {
  public:
   owned_matrix(std::int32_t row_lo, std::int32_t row_hi, std::int32_t col_lo,
                std::int32_t col_hi)
-      : m_(allocate(row_lo, row_hi, col_lo, col_hi)),
+      : m_(allocate(row_lo, row_hi, col_lo, col_hi, throw_on_failure)),
         bounds_{row_lo, row_hi, col_lo, col_hi} {}
   ~owned_matrix() {
     if (m_.table != nullptr) release(m_, bounds_[0], bounds_[1], bounds_[2], bounds_[3]);
