@@ -14,8 +14,8 @@
 #include "distributions/statistics.hpp"
 #include "distributions/stream.hpp"
 #include "peakrisk/distributions/special.hpp"
+#include "peakrisk/random/internal/testing.hpp"
 #include "peakrisk/random/normal.hpp"
-#include "peakrisk/random/testing.hpp"
 #include "peakrisk/random/uniform.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "peakrisk/random/testing.hpp"
+#include "peakrisk/random/internal/testing.hpp"
 
 namespace peakrisk_test {
 

@@ -1,7 +1,7 @@
 #include "distributions/stream.hpp"
 
+#include "peakrisk/random/internal/testing.hpp"
 #include "peakrisk/random/normal.hpp"
-#include "peakrisk/random/testing.hpp"
 
 namespace peakrisk_test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "peakrisk/numeric/arrays.hpp"
-#include "peakrisk/random/testing.hpp"
+#include "peakrisk/random/internal/testing.hpp"
 #include "peakrisk/random/uniform.hpp"
 #include "support/guarded.hpp"
 

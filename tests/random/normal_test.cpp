@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "peakrisk/random/testing.hpp"
+#include "peakrisk/random/internal/testing.hpp"
 #include "peakrisk/random/uniform.hpp"
 #include "support/deviates.hpp"
 

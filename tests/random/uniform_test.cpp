@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <vector>
 
-#include "peakrisk/random/testing.hpp"
+#include "peakrisk/random/internal/testing.hpp"
+#include "peakrisk/random/normal.hpp"
 
 namespace {
 
@@ -152,6 +154,7 @@ TEST_F(Uniform, SeedFromTimeRebuildsTheTableFromTheClockValue) {
       {std::numeric_limits<std::time_t>::min(), 893351817},
       {2, 735081008},
       {(std::time_t{1} << 32) + 2, 735081008},
+      {2147483647, 1},  // a table of zeros hands out 0
   };
   for (const Case& c : cases) {
     peakrisk::testing::reset_model_state();
@@ -160,6 +163,53 @@ TEST_F(Uniform, SeedFromTimeRebuildsTheTableFromTheClockValue) {
   std::int32_t other = -9;
   draws(&other, 50);
   EXPECT_EQ(seed_from_time(1), 893351817) << "an existing table is rebuilt";
+}
+
+// The whole of a generator value.
+void expect_same(const generator& a, const generator& b) {
+  EXPECT_EQ(a.state, b.state);
+  EXPECT_EQ(std::vector<std::int32_t>(std::begin(a.table), std::end(a.table)),
+            std::vector<std::int32_t>(std::begin(b.table), std::end(b.table)));
+  EXPECT_EQ(a.last_output, b.last_output);
+  EXPECT_EQ(a.has_deviate, b.has_deviate);
+  EXPECT_EQ(a.deviate, b.deviate);
+}
+
+// seeded_generator(t) is what seed_from_time(t) leaves in a fresh process,
+// the seed as its word: the same word and the same draws after it. 2^31 - 1
+// makes the local word -(2^31 - 1), which builds a table of zeros.
+TEST_F(Uniform, SeededGeneratorIsWhatSeedFromTimeLeavesInAFreshProcess) {
+  const std::time_t clock_values[] = {0,
+                                      1,
+                                      -1,
+                                      2147483647,
+                                      2147483648,
+                                      4294967295,
+                                      (std::time_t{1} << 32) + 5,
+                                      -(std::time_t{1} << 40),
+                                      1766400000};
+  for (const std::time_t t : clock_values) {
+    peakrisk::testing::reset_model_state();
+    std::int32_t s = seed_from_time(t);
+    generator g = seeded_generator(t);
+    EXPECT_EQ(g.state, s) << "t = " << t;
+    EXPECT_FALSE(g.has_deviate) << "t = " << t;
+    std::vector<double> by_generator;
+    for (int i = 0; i < 200; ++i) by_generator.push_back(uniform01(g));
+    EXPECT_EQ(by_generator, draws(&s, 200)) << "t = " << t;
+    EXPECT_EQ(g.state, s) << "t = " << t;
+  }
+}
+
+TEST_F(Uniform, SeededGeneratorIsFreshWhateverWasDrawnBefore) {
+  const generator first = seeded_generator(1766400000);
+  std::int32_t word = -9;
+  draws(&word, 50);
+  normal_deviate(&word);  // leaves a deviate in the shared cache
+  generator other = seeded_generator(7);
+  uniform01(other);
+  normal_deviate(other);
+  expect_same(seeded_generator(1766400000), first);
 }
 
 TEST_F(Uniform, SeedsLieBetweenTwoAnd2147483390) {

@@ -4,9 +4,9 @@
 // Each call draws a fixed number of underlying values, which fixes the rest
 // of the stream: one uniform value for uniform_rv, uniform_int_rv and TriRV,
 // one deviate for normal_rv and lognormal_rv, one deviate per try for the two
-// restricted generators. They share the generator's module state with every
-// other draw of the process and are not reentrant. The state pointer comes
-// last.
+// restricted generators. They draw through the state-word forms, whose
+// process-wide generator every such draw shares, and are not reentrant. The
+// state pointer comes last.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Gamma family variates: gamma, beta on an interval, chi-square and
 // Student t, from the system's uniform values (uniform01) and standard
-// normal deviates (normal_deviate). They share the generator's module state
-// with every other draw of the process and are not reentrant. The state
-// pointer comes last.
+// normal deviates (normal_deviate). They draw through the state-word forms,
+// whose process-wide generator every such draw shares, and are not
+// reentrant. The state pointer comes last.
 //
 // gamma_rv(shape, scale) draws a gamma variate of scale 1 by one of two exact
 // rejection methods and multiplies it by scale:

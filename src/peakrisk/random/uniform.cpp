@@ -2,7 +2,8 @@
 
 #include <limits>
 
-#include "peakrisk/random/testing.hpp"
+#include "peakrisk/random/internal/testing.hpp"
+#include "peakrisk/random/internal/word_generator.hpp"
 
 namespace peakrisk {
 
@@ -16,8 +17,9 @@ constexpr std::int32_t warm_up_steps = 8;
 // (always non-negative) is its top five bits.
 constexpr int slot_shift = 26;
 
-std::int32_t shuffle_table[table_size];
-std::int32_t last_output = 0;  // 0: no table built yet
+static_assert(sizeof(generator::table) / sizeof(generator::table[0]) == table_size);
+
+generator shared;  // the state-word forms' generator
 
 // s <- a * s mod modulus, exactly, for a and s in 0..modulus. The 64-bit
 // product is reduced with 2^31 = 1 (mod 2^31 - 1): its low 31 bits plus its
@@ -38,29 +40,29 @@ constexpr std::int32_t step(std::int32_t s) {
   return step_by(multiplier, s);
 }
 
-void initialise(std::int32_t* state) {
+void initialise(generator& g) {
   // The negation in 64 bits: the most negative word, whose negation does not
   // fit, starts from 1 like zero and the positive words.
-  const std::int64_t negated = -static_cast<std::int64_t>(*state);
+  const std::int64_t negated = -static_cast<std::int64_t>(g.state);
   std::int32_t s = (negated >= 1 && negated <= std::numeric_limits<std::int32_t>::max())
                        ? static_cast<std::int32_t>(negated)
                        : 1;
   for (std::int32_t j = table_size + warm_up_steps - 1; j >= 0; --j) {
     s = step(s);
-    if (j < table_size) shuffle_table[j] = s;
+    if (j < table_size) g.table[j] = s;
   }
-  *state = s;
-  last_output = shuffle_table[0];
+  g.state = s;
+  g.last_output = g.table[0];
 }
 
 // One draw: the table value it hands out.
-inline std::int32_t next_value(std::int32_t* state) {
-  if (*state <= 0 || last_output == 0) initialise(state);
-  *state = step(*state);
-  const std::int32_t slot = last_output >> slot_shift;
-  last_output = shuffle_table[slot];
-  shuffle_table[slot] = *state;
-  return last_output;
+inline std::int32_t next_value(generator& g) {
+  if (g.state <= 0 || g.last_output == 0) initialise(g);
+  g.state = step(g.state);
+  const std::int32_t slot = g.last_output >> slot_shift;
+  g.last_output = g.table[slot];
+  g.table[slot] = g.state;
+  return g.last_output;
 }
 
 bool is_state(std::int32_t s) {
@@ -86,13 +88,13 @@ constexpr std::uint32_t multiplier_4 =
     static_cast<std::uint32_t>(step(step(step(step(1)))));  // 16807^4 mod modulus
 
 void draw_from_states(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec dest,
-                      std::int32_t* state) {
+                      generator& g) {
   entry table[table_size];
   for (std::int32_t i = 0; i < table_size; ++i) {
-    const auto v = static_cast<std::uint32_t>(shuffle_table[i]);
+    const auto v = static_cast<std::uint32_t>(g.table[i]);
     table[i] = {&table[v >> slot_shift], v};
   }
-  entry* here = &table[static_cast<std::uint32_t>(last_output) >> slot_shift];
+  entry* here = &table[static_cast<std::uint32_t>(g.last_output) >> slot_shift];
   std::int32_t* const out = &dest[1];
   const auto first = static_cast<std::uint32_t>(lo);
   const auto span = static_cast<std::uint32_t>(hi - lo);
@@ -118,45 +120,73 @@ void draw_from_states(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec
         step_by(multiplier_4, static_cast<std::int32_t>(lane)));
     return false;
   };
-  std::int32_t s = *state;
+  std::int32_t s = g.state;
   std::uint32_t lanes[4];
   for (std::uint32_t& lane : lanes) lane = static_cast<std::uint32_t>(s = step(s));
   std::uint32_t s0 = lanes[0], s1 = lanes[1], s2 = lanes[2], s3 = lanes[3];
   while (!(draw(s0) || draw(s1) || draw(s2) || draw(s3))) {
   }
   for (std::int32_t i = 0; i < table_size; ++i)
-    shuffle_table[i] = static_cast<std::int32_t>(table[i].value);
-  last_output = static_cast<std::int32_t>(value);
-  *state = static_cast<std::int32_t>(last_state);
+    g.table[i] = static_cast<std::int32_t>(table[i].value);
+  g.last_output = static_cast<std::int32_t>(value);
+  g.state = static_cast<std::int32_t>(last_state);
+}
+
+// The local state word of clock reading t: -t modulo 2^64, then its low 32
+// bits as a signed word, defined for every t.
+std::int32_t word_of_time(std::time_t t) {
+  const std::uint64_t negated = std::uint64_t{0} - static_cast<std::uint64_t>(t);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(negated));
+}
+
+std::int32_t seed_of_draw(double u) {
+  return static_cast<std::int32_t>(u * 2147483647.0) + 1;
 }
 
 }  // namespace
 
-double uniform01(std::int32_t* state) {
-  return uniform01_of(next_value(state));
+double uniform01(generator& g) {
+  return uniform01_of(next_value(g));
 }
 
 void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec dest,
-                       std::int32_t* state) {
+                       generator& g) {
   if (count <= 0) return;
-  bool only_states = is_state(*state) && is_state(last_output);
-  for (const std::int32_t v : shuffle_table) only_states = only_states && is_state(v);
+  bool only_states = is_state(g.state) && is_state(g.last_output);
+  for (const std::int32_t v : g.table) only_states = only_states && is_state(v);
   if (only_states) {
-    draw_from_states(lo, hi, count, dest, state);
+    draw_from_states(lo, hi, count, dest, g);
     return;
   }
   for (std::int32_t found = 0; found < count;) {
-    const std::int32_t v = next_value(state);
+    const std::int32_t v = next_value(g);
     if (v >= lo && v <= hi) dest[++found] = v;
   }
 }
 
+generator seeded_generator(std::time_t t) {
+  generator g;
+  g.state = word_of_time(t);
+  g.state = seed_of_draw(uniform01(g));
+  return g;
+}
+
+generator& word_generator() {
+  return shared;
+}
+
+double uniform01(std::int32_t* state) {
+  return on_word(state, [](generator& g) { return uniform01(g); });
+}
+
+void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec dest,
+                       std::int32_t* state) {
+  on_word(state, [&](generator& g) { draw_table_values(lo, hi, count, dest, g); });
+}
+
 std::int32_t seed_from_time(std::time_t t) {
-  // -t modulo 2^64, then its low 32 bits as a signed word: defined for every t.
-  const std::uint64_t negated = std::uint64_t{0} - static_cast<std::uint64_t>(t);
-  std::int32_t s = static_cast<std::int32_t>(static_cast<std::uint32_t>(negated));
-  const double u = uniform01(&s);
-  return static_cast<std::int32_t>(u * 2147483647.0) + 1;
+  std::int32_t s = word_of_time(t);
+  return seed_of_draw(uniform01(&s));
 }
 
 std::int32_t seed_from_clock() {
@@ -166,8 +196,8 @@ std::int32_t seed_from_clock() {
 namespace testing {
 
 void reset_uniform_state() {
-  for (std::int32_t& slot : shuffle_table) slot = 0;
-  last_output = 0;
+  for (std::int32_t& slot : shared.table) slot = 0;
+  shared.last_output = 0;
 }
 
 }  // namespace testing

@@ -4,15 +4,20 @@
 // Bays-Durham shuffle table that breaks up its serial correlation. A table
 // value v gives v / (2^31 - 1), a resolution of 4.7e-10, capped at 0.99999988.
 //
-// The caller owns the state word and passes it by address to every draw; each
-// draw steps it once. The shuffle table and the word that selects the next slot
-// are module-level and shared by every caller, whichever word it passes, so
-// interleaved words change each other's outputs (not each other's states). A
-// state of zero or below on entry, or any state while no table exists yet,
-// orders a (re)initialisation: the table is rebuilt from the magnitude of a
-// negative state, from 1 otherwise. The modulus itself as a state steps to 0,
-// which then enters the table and makes the word's next draw re-initialise.
-// Not reentrant.
+// Each draw steps the state word once. A state of zero or below on entry, or
+// any state while no table exists yet, orders a (re)initialisation: the table
+// is rebuilt from the magnitude of a negative state, from 1 otherwise. The
+// modulus itself as a state steps to 0, which then enters the table and makes
+// the next draw re-initialise.
+//
+// Two forms. A generator value holds the whole stream and the functions that
+// take one touch nothing else: separate values may be drawn from on separate
+// threads at once. The state-word forms (std::int32_t* state) draw from one
+// process-wide generator whose state word is the caller's, copied in and out
+// around each call: the table, the word that selects the next slot and the
+// normal deviates' cache are shared by every caller, whichever word it passes,
+// so interleaved words change each other's outputs (not each other's states).
+// They are not re-entrant: one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +26,16 @@
 #include "peakrisk/numeric/arrays.hpp"
 
 namespace peakrisk {
+
+// Everything a stream of draws depends on: the state word, the shuffle table,
+// the last output (0: no table yet) and the normal deviates' cached second deviate.
+struct generator {
+  std::int32_t state = 0;
+  std::int32_t table[32] = {};
+  std::int32_t last_output = 0;
+  bool has_deviate = false;
+  double deviate = 0.0;
+};
 
 // The extreme values of uniform01: the table value 1 times the output scale
 // 1/(2^31 - 1), and the cap.
@@ -39,27 +54,40 @@ inline double uniform01_of(std::int32_t v) {
 
 // A deviate in [uniform01_smallest, uniform01_largest]: never 0, never 1. The
 // 257 table values from 2147483390 up all give the cap 0.99999988.
-double uniform01(std::int32_t* state);
+double uniform01(generator& g);
 
 // The table values behind a run of uniform01 calls: draws, in the order
 // uniform01 does, until count of the values handed out lie in [lo, hi]
 // (1 <= lo <= hi <= largest_table_value), and stores those in
-// dest[1..count]. The state word, the table and the last output are left
-// exactly as that many uniform01 calls leave them. It returns only when
-// count values are found. Every state enters the table once per period of
-// the recurrence (2^31 - 2 draws) and each slot is chosen again within one
-// period, so every table value is handed out within two periods: a range
-// that holds a table value yields one in fewer than 2^32 draws.
+// dest[1..count]. The generator is left exactly as that many uniform01 calls
+// leave it. It returns only when count values are found. Every state enters
+// the table once per period of the recurrence (2^31 - 2 draws) and each slot
+// is chosen again within one period, so every table value is handed out
+// within two periods: a range that holds a table value yields one in fewer
+// than 2^32 draws.
+void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec dest,
+                       generator& g);
+
+// The generator a run starts from when the clock reads t: exactly what
+// seed_from_time(t) leaves in a fresh process (the table built from the low
+// 32 bits of -t, then the state word replaced by the seed), a fresh value
+// every call, whatever was drawn before.
+generator seeded_generator(std::time_t t);
+
+// The state-word forms, on the process-wide generator (not re-entrant).
+double uniform01(std::int32_t* state);
 void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec dest,
                        std::int32_t* state);
 
-// The run's seed, from the calendar clock: rebuilds the shuffle table from
-// the clock reading and returns trunc(u * 2147483647.0) + 1 of one draw, a
-// value in 2..2147483390.
+// The run's seed, from the calendar clock's reading t: one draw u of the
+// process-wide generator with the low 32 bits of -t as the local state word
+// (which rebuilds the table unless that word is positive and a table exists),
+// and trunc(u * 2147483647.0) + 1, a value in 2..2147483390 (1 where the
+// word is -(2^31 - 1), which builds a table of zeros).
 std::int32_t seed_from_clock();
 
 // seed_from_clock with the clock reading replaced by t, so that a run can be
-// repeated. The local state word is the low 32 bits of -t.
+// repeated.
 std::int32_t seed_from_time(std::time_t t);
 
 }  // namespace peakrisk

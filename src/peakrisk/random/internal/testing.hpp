@@ -1,6 +1,6 @@
-// Test hooks: put the model's module-level state back to what it is at process
-// start, so that each test sees a fresh generator and an empty normal cache.
-// The system itself never calls these.
+// Test hooks: put the process-wide generator of the state-word forms back to
+// what it is at process start, so that each test sees a fresh table and an
+// empty normal cache. The system itself never calls these. Not installed.
 #pragma once
 
 namespace peakrisk::testing {
