@@ -1,10 +1,13 @@
 // The probit dose-response line, and the correlated draw of its slope and
-// intercept from two standard normal deviates.
+// intercept from two standard normal deviates. Each draw takes a generator
+// value or, through the process-wide generator, a state word (not
+// re-entrant; see random/uniform.hpp).
 #pragma once
 
 #include <cstdint>
 
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
 
@@ -23,11 +26,16 @@ double probit_risk(double c, double slope, double intercept);
 // two halves of one polar pair.
 void draw_dose_response(double slope, double slope_se, double intercept,
                         double intercept_se, double rho, double* out_slope,
+                        double* out_intercept, generator& g);
+void draw_dose_response(double slope, double slope_se, double intercept,
+                        double intercept_se, double rho, double* out_slope,
                         double* out_intercept, std::int32_t* state);
 
 // draw_dose_response with the five parameters taken from columns 1 to 5 of
 // row `row` of params; the first value takes the slope's place, the second
 // the intercept's.
+void draw_dose_response_row(dmat params, std::int32_t row, double* out_first,
+                            double* out_second, generator& g);
 void draw_dose_response_row(dmat params, std::int32_t row, double* out_first,
                             double* out_second, std::int32_t* state);
 

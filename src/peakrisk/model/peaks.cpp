@@ -10,7 +10,7 @@
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/sort.hpp"
 #include "peakrisk/numeric/views.hpp"
-#include "peakrisk/random/uniform.hpp"
+#include "peakrisk/random/internal/word_generator.hpp"
 
 namespace peakrisk {
 
@@ -113,18 +113,23 @@ void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
 }
 
 void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_flag,
-                    std::int32_t* state) {
+                    generator& g) {
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t j = static_cast<std::int32_t>(uniform01(state) * n) + 1;
+    const std::int32_t j = static_cast<std::int32_t>(uniform01(g) * n) + 1;
     dest[i] = source[j];
   }
   if (sort_flag == 1) sort(static_cast<std::uint32_t>(n), dest);
 }
 
-void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t* state) {
+void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_flag,
+                    std::int32_t* state) {
+  on_word(state, [&](generator& g) { resample_peaks(n, source, dest, sort_flag, g); });
+}
+
+void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, generator& g) {
   constexpr std::int32_t max_n = 64;
   std::int32_t drawn[max_n];
-  draw_table_values(1, largest_table_value, n, convert_ivector(drawn, 1, n), state);
+  draw_table_values(1, largest_table_value, n, convert_ivector(drawn, 1, n), g);
   std::int32_t times[max_n + 1] = {};
   for (std::int32_t i = 0; i < n; ++i)
     ++times[static_cast<std::int32_t>(uniform01_of(drawn[i]) * n) + 1];
@@ -133,19 +138,26 @@ void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t*
     for (std::int32_t t = 0; t < times[j]; ++t) dest[++i] = source[j];
 }
 
-double empirical_deviate(std::int32_t n, dvec x, std::int32_t* state) {
-  const double t = (n - 1) * uniform01(state);
+void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t* state) {
+  on_word(state, [&](generator& g) { resample_sorted_peaks(n, source, dest, g); });
+}
+
+double empirical_deviate(std::int32_t n, dvec x, generator& g) {
+  const double t = (n - 1) * uniform01(g);
   const std::int32_t i = static_cast<std::int32_t>(std::floor(t)) + 1;
   return x[i] + (x[i + 1] - x[i]) * ((t - i) + 1);
 }
 
+double empirical_deviate(std::int32_t n, dvec x, std::int32_t* state) {
+  return on_word(state, [&](generator& g) { return empirical_deviate(n, x, g); });
+}
+
 void resample_peaks_offset(std::int32_t n, std::int32_t offset, dvec source, dvec dest,
-                           std::int32_t* excluded, std::int32_t* kept,
-                           std::int32_t* state) {
+                           std::int32_t* excluded, std::int32_t* kept, generator& g) {
   *kept = 0;
   *excluded = 0;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t q = static_cast<std::int32_t>(uniform01(state) * n) + 1 - offset;
+    const std::int32_t q = static_cast<std::int32_t>(uniform01(g) * n) + 1 - offset;
     if (q > 0) {
       ++*kept;
       dest[*kept] = source[q];
@@ -154,6 +166,14 @@ void resample_peaks_offset(std::int32_t n, std::int32_t offset, dvec source, dve
     }
   }
   sort(static_cast<std::uint32_t>(*kept), dest);
+}
+
+void resample_peaks_offset(std::int32_t n, std::int32_t offset, dvec source, dvec dest,
+                           std::int32_t* excluded, std::int32_t* kept,
+                           std::int32_t* state) {
+  on_word(state, [&](generator& g) {
+    resample_peaks_offset(n, offset, source, dest, excluded, kept, g);
+  });
 }
 
 }  // namespace peakrisk

@@ -11,12 +11,15 @@
 // exact up to the rounding of one interpolation or one logarithm.
 //
 // Nothing is validated: 1 <= k <= n - 1, a sorted record and destinations of
-// n elements are the caller's duty.
+// n elements are the caller's duty. Each draw takes a generator value or,
+// through the process-wide generator, a state word (not re-entrant; see
+// random/uniform.hpp).
 #pragma once
 
 #include <cstdint>
 
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk {
 
@@ -40,22 +43,28 @@ void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
 // trunc(u n) + 1; sorted when sort_flag is 1, in the order drawn for any
 // other flag. Exactly n uniform draws.
 void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_flag,
+                    generator& g);
+void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_flag,
                     std::int32_t* state);
 
 // resample_peaks with sort_flag 1 for a source sorted ascending (no NaN, no
 // zero of either sign beside the other), 1 <= n <= 64: the same draws and the
 // same dest. Sorted positions read off a sorted source are the sorted
 // values, so counting the positions replaces the sort.
+void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, generator& g);
 void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t* state);
 
 // A draw from the piecewise-linear distribution with x[i] at probability
 // (i - 1)/(n - 1), between x[1] and x[n], without a tail (n >= 2). One
 // uniform draw.
+double empirical_deviate(std::int32_t n, dvec x, generator& g);
 double empirical_deviate(std::int32_t n, dvec x, std::int32_t* state);
 
 // A bootstrap of n draws at positions 1..n of which positions 1..offset are
 // counted as excluded and position q > offset copies source[q - offset];
 // dest[1..kept] is sorted, dest beyond kept untouched. excluded + kept = n.
+void resample_peaks_offset(std::int32_t n, std::int32_t offset, dvec source, dvec dest,
+                           std::int32_t* excluded, std::int32_t* kept, generator& g);
 void resample_peaks_offset(std::int32_t n, std::int32_t offset, dvec source, dvec dest,
                            std::int32_t* excluded, std::int32_t* kept,
                            std::int32_t* state);
