@@ -19,6 +19,10 @@ for f in bin/peakrisk include/peakrisk/peakrisk.hpp include/peakrisk/engine.hpp 
          lib/cmake/peakrisk/peakrisk-config-version.cmake share/man/man1/peakrisk.1; do
   [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
+# The internal headers are the tests' business, not a user's.
+if [ -n "$(find "$work/prefix/include" -path '*/internal/*')" ]; then
+  echo "installed: internal headers"; exit 1
+fi
 cmake -S "$root/examples/consumer" -B "$work/installed" \
       -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/installed" -j "$jobs" >/dev/null
