@@ -620,52 +620,78 @@ constexpr int widest_lanes() {
 #endif
 }
 
-// An array form over x[1..count] at the given width: blocks(V{}) runs the
+// An array form over x[1..count] on Lanes lanes: blocks(V{}) runs the
 // blocks of its lanes and returns the first i it left, one(x) does the rest.
-// False, and nothing written, for a width the build does not have.
-template <class Blocks>
-bool over_lanes(int lanes, std::int32_t count, dvec x, dvec y, double (*one)(double),
+// The width is a template argument so that the program's own calls compile
+// to the widest path alone, without a test of the width per call.
+template <int Lanes, class Blocks>
+void over_lanes(std::int32_t count, dvec x, dvec y, double (*one)(double),
                 [[maybe_unused]] Blocks blocks) {
-  if (!(lanes == 1 || lanes == widest_lanes() || (lanes == 2 && widest_lanes() == 4)))
-    return false;
   std::int32_t i = 1;
 #if defined(__SSE2__)
-  if (lanes == 2) i = blocks(d2{});
-  if (lanes == 4) i = blocks(d4{});
+  if constexpr (Lanes == 2) i = blocks(d2{});
+  if constexpr (Lanes == 4) i = blocks(d4{});
 #endif
   for (; i <= count; ++i) y[i] = one(x[i]);
-  return true;
+}
+
+// over_lanes at a width chosen at run time; false, and nothing written, for
+// a width the build does not have.
+template <class Blocks>
+bool over_chosen_lanes(int lanes, std::int32_t count, dvec x, dvec y,
+                       double (*one)(double), Blocks blocks) {
+  if (lanes == 1) {
+    over_lanes<1>(count, x, y, one, blocks);
+    return true;
+  }
+  if constexpr (widest_lanes() == 4) {
+    if (lanes == 2) over_lanes<2>(count, x, y, one, blocks);
+    if (lanes == 4) over_lanes<4>(count, x, y, one, blocks);
+    return lanes == 2 || lanes == 4;
+  }
+  return false;
+}
+
+auto exps_blocks(std::int32_t count, dvec x, dvec y) {
+  return [=](auto v) { return exps_in_blocks<decltype(v)>(count, x, y); };
+}
+
+auto logs_blocks(std::int32_t count, dvec x, dvec y) {
+  return [=](auto v) {
+    return logs_in_blocks<decltype(v)>(count, x, y, portable_log,
+                                       [](auto w) { return log_of(w); });
+  };
+}
+
+auto log10s_blocks(std::int32_t count, dvec x, dvec y) {
+  return [=](auto v) { return log10s_in_blocks<decltype(v)>(count, x, y); };
 }
 
 }  // namespace
 
 bool portable_exps_lanes(int lanes, std::int32_t count, dvec x, dvec y) {
-  return over_lanes(lanes, count, x, y, portable_exp,
-                    [&](auto v) { return exps_in_blocks<decltype(v)>(count, x, y); });
+  return over_chosen_lanes(lanes, count, x, y, portable_exp, exps_blocks(count, x, y));
 }
 
 bool portable_logs_lanes(int lanes, std::int32_t count, dvec x, dvec y) {
-  return over_lanes(lanes, count, x, y, portable_log, [&](auto v) {
-    return logs_in_blocks<decltype(v)>(count, x, y, portable_log,
-                                       [](auto w) { return log_of(w); });
-  });
+  return over_chosen_lanes(lanes, count, x, y, portable_log, logs_blocks(count, x, y));
 }
 
 bool portable_log10s_lanes(int lanes, std::int32_t count, dvec x, dvec y) {
-  return over_lanes(lanes, count, x, y, portable_log10,
-                    [&](auto v) { return log10s_in_blocks<decltype(v)>(count, x, y); });
+  return over_chosen_lanes(lanes, count, x, y, portable_log10,
+                           log10s_blocks(count, x, y));
 }
 
 void portable_exps(std::int32_t count, dvec x, dvec y) {
-  portable_exps_lanes(widest_lanes(), count, x, y);
+  over_lanes<widest_lanes()>(count, x, y, portable_exp, exps_blocks(count, x, y));
 }
 
 void portable_logs(std::int32_t count, dvec x, dvec y) {
-  portable_logs_lanes(widest_lanes(), count, x, y);
+  over_lanes<widest_lanes()>(count, x, y, portable_log, logs_blocks(count, x, y));
 }
 
 void portable_log10s(std::int32_t count, dvec x, dvec y) {
-  portable_log10s_lanes(widest_lanes(), count, x, y);
+  over_lanes<widest_lanes()>(count, x, y, portable_log10, log10s_blocks(count, x, y));
 }
 
 }  // namespace peakrisk
