@@ -32,7 +32,7 @@ TEST(Binomial, AgainstTheReferenceTable) {
       double lower = 0, upper = 0;
       f >> k >> n >> lower >> upper;
       const proportion_interval got = clopper_pearson(k, n);
-      const double rel = n <= 10000 ? 2e-12 : 1e-9;
+      const double rel = n <= 10000 ? 2e-12 : 5e-11;
       const std::string what = std::to_string(k) + " of " + std::to_string(n);
       expect_close(got.lower, lower, rel, what + " lower");
       expect_close(got.upper, upper, rel, what + " upper");
@@ -40,7 +40,7 @@ TEST(Binomial, AgainstTheReferenceTable) {
     } else if (kind == "log_gamma") {
       double x = 0, want = 0;
       f >> x >> want;
-      EXPECT_LE(std::fabs(log_gamma_of(x) - want), 2e-15 * std::max(1.0, std::fabs(want)))
+      EXPECT_LE(std::fabs(log_gamma_of(x) - want), 1e-14 * std::max(1.0, std::fabs(want)))
           << x;
       ++gammas;
     } else if (kind == "beta") {

@@ -1,5 +1,6 @@
 #include "peakrisk/analysis/binomial.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "peakrisk/numeric/exp_log.hpp"
@@ -47,27 +48,45 @@ double beta_fraction(double x, double a, double b) {
   return h;
 }
 
+// The correction terms of Stirling's series for x >= stirling_from: the
+// first one omitted, 691/(360360 x^11), is below 1e-16 there.
+double stirling_series(double x) {
+  const double r = 1.0 / x, r2 = r * r;
+  return r * (1.0 / 12.0 - r2 * (1.0 / 360.0 - r2 * (1.0 / 1260.0 -
+                                                     r2 * (1.0 / 1680.0 - r2 / 1188.0))));
+}
+
+// ln Gamma(s + t) - ln Gamma(s) for s >= stirling_from, t > 0, without the
+// cancellation of the two large terms: their leading parts combine into
+// (s - 1/2) ln(1 + t/s) + t ln(s + t) - t.
+double log_gamma_rise(double s, double t) {
+  return (s - 0.5) * portable_log1p(t / s) + t * portable_log(s + t) - t +
+         stirling_series(s + t) - stirling_series(s);
+}
+
 }  // namespace
 
 double log_gamma_of(double x) {
-  double shift = 0.0;
   double product = 1.0;
   while (x < stirling_from) {
     product *= x;
     x += 1.0;
   }
-  if (product != 1.0) shift = portable_log(product);
-  const double r = 1.0 / x, r2 = r * r;
-  const double series =
-      r * (1.0 / 12.0 - r2 * (1.0 / 360.0 - r2 * (1.0 / 1260.0 - r2 * (1.0 / 1680.0))));
-  return (x - 0.5) * portable_log(x) - x + half_log_two_pi + series - shift;
+  const double shift = product != 1.0 ? portable_log(product) : 0.0;
+  return (x - 0.5) * portable_log(x) - x + half_log_two_pi + stirling_series(x) - shift;
+}
+
+double log_beta_of(double a, double b) {
+  const double s = std::max(a, b), t = std::min(a, b);
+  if (s < stirling_from) return log_gamma_of(a) + log_gamma_of(b) - log_gamma_of(a + b);
+  return log_gamma_of(t) - log_gamma_rise(s, t);
 }
 
 double regularized_beta(double x, double a, double b) {
   if (!(x > 0.0)) return 0.0;
   if (!(x < 1.0)) return 1.0;
-  const double log_front = log_gamma_of(a + b) - log_gamma_of(a) - log_gamma_of(b) +
-                           a * portable_log(x) + b * portable_log1p(-x);
+  const double log_front =
+      a * portable_log(x) + b * portable_log1p(-x) - log_beta_of(a, b);
   const double front = portable_exp(log_front);
   if (x < (a + 1.0) / (a + b + 2.0)) return front * beta_fraction(x, a, b) / a;
   return 1.0 - front * beta_fraction(1.0 - x, b, a) / b;

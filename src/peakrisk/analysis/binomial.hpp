@@ -10,11 +10,9 @@
 // browser). I_x(a, b) is the continued fraction of the beta function by the
 // modified Lentz method, on the side of x where it converges fast, with the
 // prefactor x^a (1 - x)^b / (a B(a, b)) in logarithms; ln Gamma by Stirling's
-// series from 15 on and the recurrence below. ln B(a, b) as a difference of
-// ln Gammas costs about eps * ln Gamma(a + b) relative in I (1e-12 at shapes
-// of 1000). Measured against mpmath and SciPy
+// series from 15 on and the recurrence below. Measured against mpmath and SciPy
 // (tests/data/binomial_reference.txt): the bounds within 2e-12 relative for
-// n up to 10^4, within 1e-9 up to 10^7.
+// n up to 10^4, within 5e-11 up to 10^7.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +27,13 @@ struct proportion_interval {
 // 0 <= k <= n, n >= 1, 0 < alpha < 1.
 proportion_interval clopper_pearson(std::int64_t k, std::int64_t n, double alpha = 0.05);
 
-// ln Gamma(x) for x > 0, about 1e-15 relative (absolute near its zeros).
+// ln Gamma(x) for x > 0: within 1e-15 relative from 15 on, 1e-14 absolute
+// below (the recurrence's sum of logarithms).
 double log_gamma_of(double x);
+
+// ln B(a, b) for a, b > 0, the large ln Gammas of large shapes combined
+// before they are subtracted.
+double log_beta_of(double a, double b);
 
 // I_x(a, b) for a, b > 0 and x in [0, 1].
 double regularized_beta(double x, double a, double b);
