@@ -16,14 +16,17 @@
 
 namespace peakrisk {
 
+// clang-format off
 struct run_request {
   std::string input_text;                 // the bytes of an input file
   std::string input_name = "input";       // how messages and the record name it
   std::optional<std::int64_t> seed_time;  // as --seed T; empty: the clock
   int threads = 1;                        // as --threads (0: every core)
   bool full_sort = false;                 // as --full-sort
-  std::string html, json,
-      realizations;  // as --html/--json/--realizations: the names; empty: not written
+  std::string html, json, realizations;   // as --html/--json/--realizations: the names; empty: not written
+  std::vector<double> targets;            // as --target R: risks whose exceedance the further outputs state
+  std::optional<double> until_precise;    // as --until-precise TOL: more realizations until every table cell is within TOL
+  std::int32_t max_realizations = 0;      // as --max-realizations M, with until_precise; 0: what memory allows
   // Told, on the calling thread, after each realization is drawn: how many
   // of how many.
   std::function<void(std::int32_t done, std::int32_t total)> progress;
@@ -38,12 +41,12 @@ struct output_file {
 };
 
 struct run_result {
-  int status = 0;       // the exit status the program would give
-  std::string console;  // what the program would print on standard output (batch mode)
+  int status = 0;                  // the exit status the program would give
+  std::string console;             // what the program would print on standard output (batch mode)
   std::string diagnostics;         // what it would print on standard error
-  std::vector<output_file> files;  // every output, under the name the input (or option)
-                                   // gives it; empty when status != 0
+  std::vector<output_file> files;  // every output, under the name the input (or option) gives it; empty when status != 0
 };
+// clang-format on
 
 run_result run(const run_request& request);
 

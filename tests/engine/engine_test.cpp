@@ -53,7 +53,7 @@ TEST(Engine, RecordedCasesGiveTheProgramsBytes) {
     const peakrisk::run_result r = peakrisk::run(q);
     ASSERT_EQ(r.status, 0) << c.name << r.diagnostics;
     EXPECT_EQ(r.console, recorded(c, "out")) << c.name;
-    EXPECT_EQ(r.diagnostics, "") << c.name;
+    EXPECT_EQ(r.diagnostics, recorded(c, "err")) << c.name;
     const auto files = files_of(r);
     ASSERT_EQ(files.size(), 6u) << c.name;
     EXPECT_EQ(files.at("case.dr"), recorded(c, "dr")) << c.name;

@@ -98,7 +98,7 @@ TEST(FurtherOutputs, LeaveTheThreeFilesAndTheConsoleAsTheyWere) {
     const outputs further = run_with(items, options);
     ASSERT_EQ(plain.result.status, 0) << plain.result.err;
     EXPECT_EQ(further.result.status, 0) << further.result.err;
-    EXPECT_EQ(further.result.err, "");
+    EXPECT_EQ(further.result.err, plain.result.err);
     EXPECT_SAME_TEXT(further.result.out, plain.result.out);
     EXPECT_SAME_TEXT(further.dose_risk, plain.dose_risk);
     EXPECT_SAME_TEXT(further.percentile, plain.percentile);
@@ -339,9 +339,10 @@ TEST(FurtherOutputs, BadNamesAndUnwritableFilesFailBeforeTheSimulation) {
     EXPECT_EQ(o.result.status, 1) << option;
     EXPECT_EQ(
         o.result.err,
-        fatal_text(std::string("could not write the ") + what +
-                   " /dev/full\nNo space left on device\nno output file was changed "
-                   "(written directly, as not a regular file: /dev/full)"));
+        inner_note(11) +
+            fatal_text(std::string("could not write the ") + what +
+                       " /dev/full\nNo space left on device\nno output file was changed "
+                       "(written directly, as not a regular file: /dev/full)"));
     EXPECT_THAT(o.result.out, ::testing::Not(HasSubstr("Successful Completion")));
   }
 }

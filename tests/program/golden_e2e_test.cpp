@@ -53,7 +53,7 @@ TEST(RecordedOutputs, EveryByteAsRecorded) {
       unsetenv("GLIBC_TUNABLES");
       const std::string how = c.name + p.what;
       ASSERT_EQ(r.status, 0) << how << r.err;
-      EXPECT_EQ(r.err, "") << how;
+      EXPECT_EQ(r.err, recorded(c, "err")) << how;
       EXPECT_EQ(r.out, recorded(c, "out")) << how;
       EXPECT_EQ(dir.read("case.dr"), recorded(c, "dr")) << how;
       EXPECT_EQ(dir.read("case.pct"), recorded(c, "pct")) << how;

@@ -262,7 +262,8 @@ TEST(NotAFailure, ItemsAfterTheLastAreNotedAndIgnored) {
   const run_result r = run_peakrisk(dir, {"--seed", "9", "in.txt", "1"});
   const run_result p = run_peakrisk(plain, {"--seed", "9", "in.txt", "1"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "the input file holds 5 more items after item 49; they are ignored\n");
+  EXPECT_EQ(r.err, "the input file holds 5 more items after item 49; they are ignored\n" +
+                       inner_note(11));
   EXPECT_EQ(r.out, p.out);
   EXPECT_EQ(dir.read("pct.txt"), plain.read("pct.txt"));
 }
@@ -363,7 +364,7 @@ TEST(FailFast, ARunOfVeryManyDrawsSaysSoAndCanBeStopped) {
                   "the allowed concentrations 10.5 to 10.5000001 accept a fraction "
                   "[0-9.e-]+ of the draws from the peak record: the run will take "
                   "about [0-9.e+]+ draws and may run long \\(it can be stopped at any "
-                  "time; no output file changes until it ends\\)\n"));
+                  "time; no output file changes until it ends\\)\n.*"));
   EXPECT_TRUE(snapshot(prev.dir) == prev.before);
 }
 

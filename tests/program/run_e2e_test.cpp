@@ -60,7 +60,7 @@ struct seeded_run {
 TEST(CompleteRun, ConsoleLinesInOrder) {
   seeded_run run(fixture_items());
   ASSERT_EQ(run.result.status, 0) << run.result.err;
-  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(run.result.err, inner_note(11));
   // 250/501 and 500/501 as "%9.4lf".
   EXPECT_EQ(run.result.out, std::string(fixture_batch_echo) + "  250    0.4990\n" +
                                 "  500    0.9980\n" + console_tail);
@@ -325,7 +325,7 @@ TEST(CompleteRun, UnwritableOutputEndsTheRunWithoutSuccess) {
     items[c.item - 1] = "/dev/full";
     seeded_run run(items);
     EXPECT_EQ(run.result.status, 1) << c.message;
-    EXPECT_EQ(run.result.err, fatal_text(c.message + reason));
+    EXPECT_EQ(run.result.err, inner_note(11) + fatal_text(c.message + reason));
     EXPECT_FALSE(run.dir.exists("dose.txt") || run.dir.exists("pct.txt") ||
                  run.dir.exists("report.txt"));
     EXPECT_THAT(run.result.out, ::testing::Not(HasSubstr("Successful Completion")));

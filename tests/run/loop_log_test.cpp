@@ -27,7 +27,7 @@ std::vector<double> percent_levels() {
 }
 
 struct logged_run {
-  realization_store store{n_outer, percent_levels()};
+  realization_store store{n_outer, {percent_levels(), {}, {}, false}};
   owned_dmatrix pct{1, 1, 1, 1};
   const dvec& slope = store.log.slope;
   const dvec& intercept = store.log.intercept;

@@ -75,4 +75,13 @@ const char* const fixture_batch_echo =
     "\n Minimum allowed concentration     0.100"
     "\n Maximum allowed concentration  1000.000\n\n";
 
+std::string inner_note(int n_inner) {
+  return std::to_string(n_inner) +
+         " simulations per realization do not resolve its 5th and 95th percentiles "
+         "(their "
+         "95 % intervals reach its smallest and largest year); from 142 simulations on "
+         "they "
+         "do\n";
+}
+
 }  // namespace peakrisk_test

@@ -21,4 +21,9 @@ std::string input_text(const std::vector<std::string>& items,
 // the record (mean 16.944, variance 128.378 by an independent computation).
 extern const char* const fixture_batch_echo;
 
+// The note on standard error of a run with n_inner simulations per
+// realization, too few to resolve its 5th and 95th percentiles (as the
+// fixture's 11).
+std::string inner_note(int n_inner);
+
 }  // namespace peakrisk_test

@@ -19,8 +19,8 @@ std::vector<golden_case> golden_cases();
 // and interval.
 std::string case_input(const golden_case& c);
 
-// A recorded output of the case: "out" (the console), "dr", "pct" or "rpt"
-// (the report from its seed line on).
+// A recorded output of the case: "out" (the console), "err" (standard
+// error), "dr", "pct" or "rpt" (the report from its seed line on).
 std::string recorded(const golden_case& c, const std::string& kind);
 
 }  // namespace peakrisk_test

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "peakrisk/run/decision.hpp"
 #include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/loop.hpp"
 #include "peakrisk/run/nominal.hpp"
@@ -27,6 +28,7 @@ struct run_products {
   const loop_result& loop;
   const realization_log* log;
   const run_findings* findings;
+  const decision_findings* decision;
 };
 
 struct output_row {

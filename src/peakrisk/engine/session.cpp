@@ -1,15 +1,20 @@
 #include "peakrisk/engine/session.hpp"
 
+#include <limits>
+#include <memory>
 #include <optional>
 
 #include "peakrisk/engine/resources.hpp"
 #include "peakrisk/input/card.hpp"
+#include "peakrisk/numeric/sort.hpp"
+#include "peakrisk/run/decision.hpp"
 #include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/loop.hpp"
 #include "peakrisk/run/nominal.hpp"
 #include "peakrisk/run/realization.hpp"
 #include "peakrisk/run/sampling.hpp"
 #include "peakrisk/writers/echo.hpp"
+#include "peakrisk/writers/format.hpp"
 #include "peakrisk/writers/run_record.hpp"
 
 namespace peakrisk {
@@ -95,6 +100,107 @@ std::vector<std::string> made_command_line(const session_request& request) {
   return words;
 }
 
+// The row-sorted copy of columns 1..m of a percentile matrix.
+owned_dmatrix sorted_copy(dmat columns, std::int32_t m) {
+  owned_dmatrix sorted(1, n_statistics, 1, m);
+  for (std::int32_t k = 1; k <= n_statistics; ++k)
+    for (std::int32_t j = 1; j <= m; ++j) sorted[k][j] = columns[k][j];
+  sort_rows(sorted.get(), n_statistics, m);
+  return sorted;
+}
+
+// The most realizations whose loop and log fit in `have` bytes.
+std::int32_t fitting_realizations(const run_setup& s, std::int32_t workers,
+                                  const log_contents* contents, std::uint64_t have) {
+  auto bytes = [&](std::int32_t m) {
+    // The loop's own, the unsorted columns kept beside, the log's.
+    return loop_bytes(m, s.n_inner, s.record.n, workers) +
+           sizeof(double) * (n_statistics + 1) * (static_cast<std::uint64_t>(m) + 1) +
+           (contents != nullptr ? realization_store_bytes(m, *contents) : 0);
+  };
+  std::int32_t lo = s.n_outer, hi = std::numeric_limits<std::int32_t>::max();
+  if (have == 0 || bytes(hi) <= have) return hi;
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo + 1) / 2;
+    if (bytes(mid) <= have)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
+struct loop_run {
+  loop_result result;  // every realization run, row-sorted, and the recorded seed
+  std::unique_ptr<realization_store> store;
+  std::optional<run_record::precision_run> precise;
+};
+
+// The nested loop of n_outer realizations; with a tolerance asked for, more
+// from the same stream, in order, until every cell of the report's table is
+// within it or the cap is reached. Realizations drawn in order make the run
+// the same as a fixed run of the count it stops at.
+outcome<loop_run> run_loop(const run_setup& setup, generator& g, loop_options options,
+                           const loop_hooks& hooks, const log_contents* contents,
+                           const run_request& r, std::uint64_t memory,
+                           const std::function<void(const std::string&)>& note) {
+  std::int32_t m = setup.n_outer;
+  loop_run run;
+  run.result.recorded_seed = g.state;
+  owned_dmatrix columns(1, n_statistics, 1, m);
+  if (contents != nullptr) run.store = std::make_unique<realization_store>(m, *contents);
+  options.log = run.store ? &run.store->log : nullptr;
+  if (step_result f = run_realizations(setup, 1, m, columns.get(), g, options, hooks))
+    return *f;
+  if (r.until_precise) {
+    const double tol = *r.until_precise;
+    std::int32_t cap = fitting_realizations(setup, options.workers, contents, memory);
+    if (r.max_realizations > 0) cap = std::min(cap, r.max_realizations);
+    cap = std::max(cap, m);
+    run_record::precision_run precise{tol, m, m, false, cap};
+    for (;;) {
+      const owned_dmatrix sorted = sorted_copy(columns.get(), m);
+      const auto table = table_of(sorted.get(), m);
+      if (table_precise(table, tol)) break;
+      if (m >= cap) {
+        precise.capped = true;
+        note("the precision " + shortest_text(tol) + " is not reached with " +
+             std::to_string(m) + " realizations, the most " +
+             (r.max_realizations > 0 && cap == r.max_realizations
+                  ? std::string("--max-realizations allows")
+                  : std::string("the memory allows")));
+        break;
+      }
+      const std::int64_t need = realizations_for_table(table, m, tol);
+      const std::int32_t next = static_cast<std::int32_t>(
+          std::min<std::int64_t>(cap, std::max<std::int64_t>(need, m + 1)));
+      note("precision " + shortest_text(tol) + ": " + std::to_string(m) +
+           " realizations run, the table asks for about " +
+           (need < std::numeric_limits<std::int32_t>::max() ? std::to_string(need)
+                                                            : std::string("more")) +
+           "; drawing on to " + std::to_string(next));
+      owned_dmatrix wider(1, n_statistics, 1, next);
+      for (std::int32_t k = 1; k <= n_statistics; ++k)
+        for (std::int32_t j = 1; j <= m; ++j) wider[k][j] = columns[k][j];
+      columns = std::move(wider);
+      if (run.store) {
+        auto grown = std::make_unique<realization_store>(next, *contents);
+        copy_realizations(*run.store, *grown, m);
+        run.store = std::move(grown);
+        options.log = &run.store->log;
+      }
+      if (step_result f =
+              run_realizations(setup, m + 1, next, columns.get(), g, options, hooks))
+        return *f;
+      m = next;
+    }
+    precise.chosen = m;
+    run.precise = precise;
+  }
+  run.result.pct = sorted_copy(columns.get(), m);
+  return run;
+}
+
 }  // namespace
 
 std::string repeat_command(std::time_t seed_time, const output_names& names,
@@ -156,17 +262,25 @@ session_result run_session(const session_request& request, const session_hooks& 
   pause(second_pause);
 
   const log_needs needs = needs_of(names);
-  const std::int32_t n_grid = needs.grid ? n_cdf_levels : 0;
+  log_contents contents;
+  contents.targets = r.targets;
+  if (needs.grid) {
+    contents.grid_levels = cdf_levels();
+    contents.fit_levels = fit_levels();
+    contents.bounds = true;
+  }
   std::string fit_note;
   const outcome<std::int32_t> workers = fit_workers(
       setup.n_outer, setup.n_inner, setup.record.n, worker_threads(r.threads), r.threads,
-      needs.log ? realization_store_bytes(setup.n_outer, n_grid) : 0, hooks.memory_bytes,
-      &fit_note);
+      needs.log ? realization_store_bytes(setup.n_outer, contents) : 0,
+      hooks.memory_bytes, &fit_note);
   if (!workers) return {workers.error(), {}};
   note(fit_note);
   const outcome<value_range> accepted = record_values(setup);
   if (accepted) note(long_run_note(setup, *accepted));
   if (!accepted) return {accepted.error(), {}};
+  const std::vector<setup_note> notes = setup_notes(setup, *accepted);
+  for (const setup_note& n : notes) note(n.text);
   seed_choice seed;
   if (r.seed_time) {
     seed = {static_cast<std::time_t>(*r.seed_time), "--seed"};
@@ -195,35 +309,47 @@ session_result run_session(const session_request& request, const session_hooks& 
   generator g = seeded_generator(seed.time);
   const nominal_curve curve = nominal_pass(setup, *accepted, g);
 
-  std::optional<realization_store> store;
-  if (needs.log)
-    store.emplace(setup.n_outer, needs.grid ? cdf_levels() : std::vector<double>{});
   loop_options options;
   options.full_sort = r.full_sort;
   options.workers = *workers;
-  options.log = store ? &store->log : nullptr;
   loop_hooks loop;
   loop.stop = r.stop;
   loop.drawn = [&](std::int32_t j) {
-    if (j % progress_every == 0) say(progress_line(j, setup.n_outer));
+    // The console counts the realizations asked for; a run that goes on for
+    // its precision tells of the rest on standard error.
+    if (j % progress_every == 0 && j <= setup.n_outer)
+      say(progress_line(j, setup.n_outer));
     if (r.progress) r.progress(j, setup.n_outer);
   };
   record.start_time = clock();
-  outcome<loop_result> done = run_nested_loop(setup, g, options, loop);
+  outcome<loop_run> done =
+      run_loop(setup, g, options, loop, needs.log ? &contents : nullptr, r,
+               hooks.memory_bytes, note);
   if (!done) return {done.error(), {}};
   say(sorting_line);
   say(console_message(printing_report));
   record.finish_time = clock();
-  record.recorded_seed = done->recorded_seed;
+  record.recorded_seed = done->result.recorded_seed;
+  record.until_precise = done->precise;
+  // A run that went on for its precision is the fixed run of as many.
+  run_setup ran = setup;
+  if (done->precise) ran.n_outer = done->precise->chosen;
 
+  const realization_log* log = done->store ? &done->store->log : nullptr;
   std::optional<run_findings> findings;
-  if (needs.grid) findings = find_results(setup, store->log, done->pct.get());
-  const run_products products{setup,
+  std::optional<decision_findings> decision;
+  if (needs.grid) {
+    findings = find_results(ran, *log, done->result.pct.get());
+    decision = find_decision(ran, *log, *findings, *accepted);
+    decision->notes = notes;
+  }
+  const run_products products{ran,
                               record,
                               curve,
-                              *done,
-                              store ? &store->log : nullptr,
-                              findings ? &*findings : nullptr};
+                              done->result,
+                              log,
+                              findings ? &*findings : nullptr,
+                              decision ? &*decision : nullptr};
   session_result result;
   for (std::size_t k = 0; k < n_outputs; ++k)
     if (!names[k].empty())

@@ -43,18 +43,7 @@ void find_table(dmat pct, run_findings* f) {
     moment(row, m, &mean, &variance);
     f->column_mean[k] = mean;
   }
-  f->table.resize(n_table_rows);
-  for (std::int32_t i = 1; i <= n_table_rows; ++i) {
-    const rank_interval ranks = order_statistic_interval(m, i / 40.0);
-    for (const statistic k : every_statistic) {
-      table_cell& cell = f->table[static_cast<std::size_t>(i - 1)][k];
-      const dvec row = pct[row_of(k)];
-      cell.value = at_rank(row, quantile_rank(m, {i, 40}));
-      cell.lower = at_rank(row, ranks.lower);
-      cell.upper = at_rank(row, ranks.upper);
-      cell.flagged = (cell.upper - cell.lower) / 2.0 > 0.1 * cell.value;
-    }
-  }
+  f->table = table_of(pct, m);
   for (std::int32_t g = 1; g <= n_percentile_lines; ++g) {
     per_statistic<double> line;
     const std::int32_t column = percentile_line_column(m, g);
@@ -110,6 +99,22 @@ void find_convergence(const realization_log& log, run_findings* f) {
 }
 
 }  // namespace
+
+std::vector<per_statistic<table_cell>> table_of(dmat pct, std::int32_t m) {
+  std::vector<per_statistic<table_cell>> table(n_table_rows);
+  for (std::int32_t i = 1; i <= n_table_rows; ++i) {
+    const rank_interval ranks = order_statistic_interval(m, i / 40.0);
+    for (const statistic k : every_statistic) {
+      table_cell& cell = table[static_cast<std::size_t>(i - 1)][k];
+      const dvec row = pct[row_of(k)];
+      cell.value = at_rank(row, quantile_rank(m, {i, 40}));
+      cell.lower = at_rank(row, ranks.lower);
+      cell.upper = at_rank(row, ranks.upper);
+      cell.flagged = (cell.upper - cell.lower) / 2.0 > 0.1 * cell.value;
+    }
+  }
+  return table;
+}
 
 std::vector<double> cdf_levels() {
   std::vector<double> levels;

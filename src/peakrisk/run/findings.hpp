@@ -101,6 +101,10 @@ struct run_findings {
   double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
 };
 
+// The report's table with each cell's interval, from the row-sorted matrix
+// of m realizations.
+std::vector<per_statistic<table_cell>> table_of(dmat sorted_pct, std::int32_t m);
+
 // The realizations shown one by one in the family of CDFs.
 inline constexpr std::int32_t n_shown_curves = 50;
 

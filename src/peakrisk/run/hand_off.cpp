@@ -141,9 +141,11 @@ struct finisher_space {
 }  // namespace
 
 step_result run_parallel(const run_setup& setup, const finish_plan& plan,
-                         std::int32_t workers, generator& g, realization_log* log,
-                         const loop_hooks& hooks) {
-  const std::int32_t n_outer = setup.n_outer, n_inner = setup.n_inner;
+                         std::int32_t first, std::int32_t last, std::int32_t workers,
+                         generator& g, realization_log* log, const loop_hooks& hooks) {
+  // The counters and slots count the realizations of this call, 1..n_outer;
+  // realization i is the run's first + i - 1.
+  const std::int32_t n_outer = last - first + 1, n_inner = setup.n_inner;
   // Two realizations in flight per worker, and two more, keep every worker
   // busy while the drawing thread fills the next slot and bound the memory
   // whatever the counts.
@@ -153,7 +155,7 @@ step_result run_parallel(const run_setup& setup, const finish_plan& plan,
   std::vector<realization_draw> draws;
   draws.reserve(slots.size());
   for (auto& s : slots) s.draw = &draws.emplace_back(setup.record.n, n_inner);
-  const std::size_t n_found = plan.merged_ranks.size() + plan.grid_ranks.size();
+  const std::size_t n_found = plan.merged_ranks.size() + plan.further.size();
   std::vector<finisher_space> spaces;
   spaces.reserve(static_cast<std::size_t>(n_workers) + 1);
   for (std::int32_t t = 0; t <= n_workers; ++t) spaces.emplace_back(n_inner, n_found);
@@ -162,7 +164,7 @@ step_result run_parallel(const run_setup& setup, const finish_plan& plan,
 
   auto finish = [&](std::int32_t k, finisher_space& space) {
     slot& s = slots[static_cast<std::size_t>((k - 1) % n_slots)];
-    finish_realization(*s.draw, space.risks.get(), plan, k, space.found);
+    finish_realization(*s.draw, space.risks.get(), plan, first + k - 1, space.found);
     give_back(s.draw->values.get(), n_inner);
     s.done.store(k, std::memory_order_release);
   };
@@ -192,9 +194,9 @@ step_result run_parallel(const run_setup& setup, const finish_plan& plan,
                     std::to_string(n_workers) + ": " + e.what();
     start_failed.store(true, std::memory_order_release);
   };
-  std::thread first;
+  std::thread starter;
   try {
-    first = std::thread([&] {
+    starter = std::thread([&] {
       for (std::int32_t t = 2; t <= n_workers; ++t) {
         try {
           threads.emplace_back(worker, std::ref(spaces[static_cast<std::size_t>(t)]));
@@ -222,7 +224,7 @@ step_result run_parallel(const run_setup& setup, const finish_plan& plan,
     if (start_failed.load(std::memory_order_acquire))
       ended = failure{start_failure};
     else
-      ended = draw_realization(setup, j, *s.draw, g, log, hooks);
+      ended = draw_realization(setup, first + j - 1, *s.draw, g, log, hooks);
     if (ended)
       h.last.store(j - 1, std::memory_order_release);
     else
@@ -230,7 +232,7 @@ step_result run_parallel(const run_setup& setup, const finish_plan& plan,
   }
   while (const std::int32_t k = claim(h)) finish(k, spaces[0]);
   ring(h, true);
-  if (first.joinable()) first.join();
+  if (starter.joinable()) starter.join();
   for (auto& t : threads) t.join();
   if (!ended && start_failed.load(std::memory_order_acquire))
     ended = failure{start_failure};

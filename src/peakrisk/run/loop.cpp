@@ -36,34 +36,40 @@ step_result draw_realization(const run_setup& setup, std::int32_t j,
   return draw_values(setup, j, draw, g);
 }
 
+step_result run_realizations(const run_setup& setup, std::int32_t first,
+                             std::int32_t last, dmat pct, generator& g,
+                             const loop_options& options, const loop_hooks& hooks) {
+  const finish_plan plan = make_plan(setup, pct, options.full_sort, options.log);
+  if (options.workers > 0) {
+    if (step_result f = run_parallel(setup, plan, first, last, options.workers, g,
+                                     options.log, hooks))
+      return f;
+  } else {
+    realization_draw draw(setup.record.n, setup.n_inner);
+    const owned_dvector risks(1, setup.n_inner);
+    std::vector<double> found;
+    for (std::int32_t j = first; j <= last; ++j) {
+      if (step_result f = draw_realization(setup, j, draw, g, options.log, hooks))
+        return f;
+      finish_realization(draw, risks.get(), plan, j, found);
+    }
+  }
+  if (options.log != nullptr)
+    for (std::int32_t k = 1; k <= n_statistics; ++k)
+      for (std::int32_t j = first; j <= last; ++j)
+        options.log->statistics[k][j] = pct[k][j];
+  return std::nullopt;
+}
+
 outcome<loop_result> run_nested_loop(const run_setup& setup, generator& g,
                                      const loop_options& options,
                                      const loop_hooks& hooks) {
   const std::int32_t n_outer = setup.n_outer;
   loop_result result{owned_dmatrix(1, n_statistics, 1, n_outer), g.state};
-  const finish_plan plan =
-      make_plan(setup, result.pct.get(), options.full_sort, options.log);
-
-  if (options.workers > 0) {
-    if (step_result f = run_parallel(setup, plan, options.workers, g, options.log, hooks))
-      return *f;
-  } else {
-    realization_draw draw(setup.record.n, setup.n_inner);
-    const owned_dvector risks(1, setup.n_inner);
-    std::vector<double> found;
-    for (std::int32_t j = 1; j <= n_outer; ++j) {
-      if (step_result f = draw_realization(setup, j, draw, g, options.log, hooks))
-        return *f;
-      finish_realization(draw, risks.get(), plan, j, found);
-    }
-  }
-
-  const dmat pct = result.pct.get();
-  if (options.log != nullptr)
-    for (std::int32_t k = 1; k <= n_statistics; ++k)
-      for (std::int32_t j = 1; j <= n_outer; ++j)
-        options.log->statistics[k][j] = pct[k][j];
-  sort_rows(pct, n_statistics, n_outer);
+  if (step_result f =
+          run_realizations(setup, 1, n_outer, result.pct.get(), g, options, hooks))
+    return *f;
+  sort_rows(result.pct.get(), n_statistics, n_outer);
   return result;
 }
 

@@ -46,7 +46,7 @@ struct loop_hooks {
 };
 
 struct loop_result {
-  owned_dmatrix pct;               // rows 1..6, columns 1..n_outer, each row sorted
+  owned_dmatrix pct{1, 1, 1, 1};   // rows 1..6, columns 1..n_outer, each row sorted
   std::int32_t recorded_seed = 0;  // the generator's state word when the loop began
 };
 
@@ -54,6 +54,14 @@ struct loop_result {
 outcome<loop_result> run_nested_loop(const run_setup& setup, generator& g,
                                      const loop_options& options,
                                      const loop_hooks& hooks);
+
+// Realizations first..last into columns first..last of pct (rows 1..6,
+// unsorted) and of the log, from g as realization first - 1 left it: a loop
+// of n realizations is the same as one of m < n followed by m + 1..n. With
+// a log, its statistics receive the columns too.
+step_result run_realizations(const run_setup& setup, std::int32_t first,
+                             std::int32_t last, dmat pct, generator& g,
+                             const loop_options& options, const loop_hooks& hooks);
 
 // The drawing of realization j as the loop does it: the stop request, its
 // inputs, the hook, its values.

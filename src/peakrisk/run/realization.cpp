@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "peakrisk/analysis/order_statistics.hpp"
 #include "peakrisk/model/dose_response.hpp"
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
@@ -16,9 +17,14 @@ namespace peakrisk {
 
 namespace {
 
-// Without the grid, a one-cell placeholder that n_grid = 0 leaves unread.
-std::int32_t grid_rows(const std::vector<double>& levels) {
-  return levels.empty() ? 1 : static_cast<std::int32_t>(levels.size());
+// An empty list keeps its matrix as a one-cell placeholder, which a count
+// of 0 leaves unread.
+std::int32_t rows_of(std::size_t n) {
+  return n == 0 ? 1 : static_cast<std::int32_t>(n);
+}
+
+std::int32_t columns_of(std::size_t n, std::int32_t n_outer) {
+  return n == 0 ? 1 : n_outer;
 }
 
 // The bootstrap that counts positions instead of sorting covers records of
@@ -26,32 +32,76 @@ std::int32_t grid_rows(const std::vector<double>& levels) {
 // the same record.
 constexpr std::int32_t counted_resample_limit = 64;
 
+constexpr std::int32_t n_bounds = 4;
+
 }  // namespace
 
-realization_store::realization_store(std::int32_t n_outer,
-                                     std::vector<double> grid_levels)
-    : levels(std::move(grid_levels)),
-      slope(1, n_outer),
-      intercept(1, n_outer),
-      resample_mean(1, n_outer),
-      resample_scale(1, n_outer),
-      resample_max(1, n_outer),
-      statistics(1, n_statistics, 1, n_outer),
-      grid(1, grid_rows(levels), 1, levels.empty() ? 1 : n_outer),
+realization_store::realization_store(std::int32_t n, log_contents what)
+    : n_outer(n),
+      contents(std::move(what)),
+      slope(1, n),
+      intercept(1, n),
+      resample_mean(1, n),
+      resample_scale(1, n),
+      resample_max(1, n),
+      resample_threshold(1, n),
+      statistics(1, n_statistics, 1, n),
+      grid(1, rows_of(contents.grid_levels.size()), 1,
+           columns_of(contents.grid_levels.size(), n)),
+      above(1, rows_of(contents.targets.size()), 1,
+            columns_of(contents.targets.size(), n)),
+      fit(1, rows_of(contents.fit_levels.size()), 1,
+          columns_of(contents.fit_levels.size(), n)),
+      bounds(1, n_bounds, 1, contents.bounds ? n : 1),
       log{slope.get(),
           intercept.get(),
           resample_mean.get(),
           resample_scale.get(),
           resample_max.get(),
+          resample_threshold.get(),
           statistics.get(),
-          static_cast<std::int32_t>(levels.size()),
-          levels.data(),
-          grid.get()} {}
+          static_cast<std::int32_t>(contents.grid_levels.size()),
+          contents.grid_levels.data(),
+          grid.get(),
+          static_cast<std::int32_t>(contents.targets.size()),
+          contents.targets.data(),
+          above.get(),
+          static_cast<std::int32_t>(contents.fit_levels.size()),
+          contents.fit_levels.data(),
+          fit.get(),
+          contents.bounds,
+          bounds.get()} {}
 
-std::uint64_t realization_store_bytes(std::int32_t n_outer, std::int32_t n_grid) {
-  // Five inputs, the statistics and the grid, one double each per realization.
-  const std::uint64_t per = 5 + n_statistics + static_cast<std::uint64_t>(n_grid);
-  return per * sizeof(double) * (static_cast<std::uint64_t>(n_outer) + 1);
+std::uint64_t realization_store_bytes(std::int32_t n_outer,
+                                      const log_contents& contents) {
+  // Six inputs, the statistics, the grid, the fit and the bounds, one double
+  // each per realization, and a count per target.
+  const std::uint64_t doubles = 6 + n_statistics + contents.grid_levels.size() +
+                                contents.fit_levels.size() +
+                                (contents.bounds ? n_bounds : 0);
+  const std::uint64_t per =
+      doubles * sizeof(double) + contents.targets.size() * sizeof(std::int32_t);
+  return per * (static_cast<std::uint64_t>(n_outer) + 1);
+}
+
+void copy_realizations(const realization_store& from, realization_store& to,
+                       std::int32_t n) {
+  const realization_log &a = from.log, &b = to.log;
+  for (std::int32_t j = 1; j <= n; ++j) {
+    b.slope[j] = a.slope[j];
+    b.intercept[j] = a.intercept[j];
+    b.resample_mean[j] = a.resample_mean[j];
+    b.resample_scale[j] = a.resample_scale[j];
+    b.resample_max[j] = a.resample_max[j];
+    b.resample_threshold[j] = a.resample_threshold[j];
+    for (std::int32_t k = 1; k <= n_statistics; ++k)
+      b.statistics[k][j] = a.statistics[k][j];
+    for (std::int32_t g = 1; g <= a.n_grid; ++g) b.grid[g][j] = a.grid[g][j];
+    for (std::int32_t t = 1; t <= a.n_targets; ++t) b.above[t][j] = a.above[t][j];
+    for (std::int32_t g = 1; g <= a.n_fit; ++g) b.fit[g][j] = a.fit[g][j];
+    if (a.has_bounds)
+      for (std::int32_t r = 1; r <= n_bounds; ++r) b.bounds[r][j] = a.bounds[r][j];
+  }
 }
 
 realization_draw::realization_draw(std::int32_t n_peaks, std::int32_t n_inner)
@@ -86,6 +136,7 @@ step_result draw_inputs(const run_setup& setup, std::int32_t j, realization_draw
     log->resample_mean[j] = sum / n;
     log->resample_scale[j] = draw.scale;
     log->resample_max[j] = record[n];
+    log->resample_threshold[j] = record[n - source.tail];
   }
   return std::nullopt;
 }
@@ -109,28 +160,64 @@ finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort,
   plan.full_sort = full_sort;
   plan.pct = pct;
   plan.log = log;
-  percentile_ranks(plan.n_inner, plan.ranks);
-  if (log != nullptr)
+  const std::int32_t n = plan.n_inner;
+  percentile_ranks(n, plan.ranks);
+  if (log != nullptr) {
     for (std::int32_t g = 0; g < log->n_grid; ++g)
-      plan.grid_ranks.push_back(grid_rank(plan.n_inner, log->grid_levels[g]));
-  if (plan.grid_ranks.empty() || plan.full_sort) return plan;
+      plan.further.push_back({grid_rank(n, log->grid_levels[g]), log->grid, g + 1});
+    if (log->has_bounds) {
+      const rank_interval p05 = order_statistic_interval(n, percentile_levels[0]);
+      const rank_interval p95 = order_statistic_interval(n, percentile_levels[4]);
+      const std::int64_t ends[n_bounds] = {p05.lower, p05.upper, p95.lower, p95.upper};
+      for (std::int32_t r = 0; r < n_bounds; ++r)
+        plan.further.push_back({static_cast<std::int32_t>(ends[r]), log->bounds, r + 1});
+    }
+    // The selection takes its ranks ascending.
+    std::stable_sort(plan.further.begin(), plan.further.end(),
+                     [](const auto& a, const auto& b) { return a.rank < b.rank; });
+    for (const auto& f : plan.further) plan.further_ranks.push_back(f.rank);
+  }
+  if (plan.further.empty() || plan.full_sort) return plan;
   std::vector<std::pair<std::int32_t, std::int32_t>> order;  // rank, who
   for (std::int32_t k = 0; k < n_percentiles; ++k)
     order.push_back({plan.ranks[k], -1 - k});
-  for (std::size_t g = 0; g < plan.grid_ranks.size(); ++g)
-    order.push_back({plan.grid_ranks[g], static_cast<std::int32_t>(g)});
+  for (std::size_t g = 0; g < plan.further.size(); ++g)
+    order.push_back({plan.further[g].rank, static_cast<std::int32_t>(g)});
   std::sort(order.begin(), order.end());
-  plan.grid_at.resize(plan.grid_ranks.size());
+  plan.further_at.resize(plan.further.size());
   for (std::size_t t = 0; t < order.size(); ++t) {
     plan.merged_ranks.push_back(order[t].first);
     const std::int32_t who = order[t].second;
     if (who < 0)
       plan.statistic_at[-1 - who] = static_cast<std::int32_t>(t);
     else
-      plan.grid_at[static_cast<std::size_t>(who)] = static_cast<std::int32_t>(t);
+      plan.further_at[static_cast<std::size_t>(who)] = static_cast<std::int32_t>(t);
   }
   return plan;
 }
+
+namespace {
+
+// The risks of risks[1..m] above each target, added to counts.
+void count_above(const realization_log& log, dvec risks, std::int32_t m,
+                 std::int32_t* counts) {
+  for (std::int32_t t = 0; t < log.n_targets; ++t) {
+    const double target = log.targets[t];
+    std::int32_t c = 0;
+    for (std::int32_t i = 1; i <= m; ++i) c += risks[i] > target;
+    counts[t] += c;
+  }
+}
+
+// The resample's fitted distribution at the log's levels.
+void keep_fit(const finish_plan& plan, const realization_draw& draw, std::int32_t j) {
+  const realization_log& log = *plan.log;
+  for (std::int32_t g = 1; g <= log.n_fit; ++g)
+    log.fit[g][j] = peak_quantile(plan.n_peaks, plan.tail, draw.record.get(), draw.scale,
+                                  log.fit_levels[g - 1]);
+}
+
+}  // namespace
 
 // The risks are made block by block in stages, each over the whole block, so
 // that the calls of the logarithms and exponentials follow one another
@@ -141,6 +228,9 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
   const std::int32_t n = plan.n_inner;
   const dvec record = draw.record.get();
   const ivec values = draw.values.get();
+  const realization_log* log = plan.log;
+  const bool counting = log != nullptr && log->n_targets > 0;
+  std::int32_t counts[max_targets] = {};
   double probits[block];
   // The risks' sum in index order, for the mean, formed as they are made.
   double sum = 0.0;
@@ -151,15 +241,21 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
                    convert_ivector(&values[start], 1, m), z);
     portable_log10s(m, z, z);
     for (std::int32_t i = 1; i <= m; ++i) z[i] = z[i] * draw.slope + draw.intercept;
-    normal_cdfs_summed(m, z, convert_dvector(&risks[start], 1, m), &sum);
+    const dvec block_risks = convert_dvector(&risks[start], 1, m);
+    normal_cdfs_summed(m, z, block_risks, &sum);
+    // Counted while the block is in cache, before the selection rearranges it.
+    if (counting) count_above(*log, block_risks, m, counts);
   }
+  if (counting)
+    for (std::int32_t t = 1; t <= log->n_targets; ++t) log->above[t][j] = counts[t - 1];
+  if (log != nullptr && log->n_fit > 0) keep_fit(plan, draw, j);
   const double mean = sum / n;  // as realization_mean forms it
   const std::int32_t mean_row = row_of(statistic::mean);
   double column[n_statistics + 1];
   if (!plan.merged_ranks.empty()) {
-    // One selection of the five ranks and the grid's together: the same
-    // exact order statistics as two selections, for one pass fewer over the
-    // risks.
+    // One selection of the five ranks and the further ones together: the
+    // same exact order statistics as two selections, for one pass fewer over
+    // the risks.
     found.resize(plan.merged_ranks.size());
     column[mean_row] = mean;
     select_ranks(static_cast<std::uint32_t>(n), risks, plan.merged_ranks.data(),
@@ -167,9 +263,9 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
     for (int k = 1; k <= n_percentiles; ++k)
       column[k] = found[static_cast<std::size_t>(plan.statistic_at[k - 1])];
     for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
-    for (std::size_t g = 0; g < plan.grid_at.size(); ++g)
-      plan.log->grid[static_cast<std::int32_t>(g) + 1][j] =
-          found[static_cast<std::size_t>(plan.grid_at[g])];
+    for (std::size_t g = 0; g < plan.further.size(); ++g)
+      plan.further[g].matrix[plan.further[g].row][j] =
+          found[static_cast<std::size_t>(plan.further_at[g])];
     return;
   }
   if (plan.full_sort) {
@@ -182,14 +278,14 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
                  &column[1]);
   }
   for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
-  if (plan.grid_ranks.empty()) return;
+  if (plan.further.empty()) return;
   // The sort above only rearranged the risks: the r-th smallest is still the
   // r-th smallest.
-  found.resize(plan.grid_ranks.size());
-  select_ranks(static_cast<std::uint32_t>(n), risks, plan.grid_ranks.data(),
-               static_cast<int>(plan.grid_ranks.size()), found.data());
+  found.resize(plan.further_ranks.size());
+  select_ranks(static_cast<std::uint32_t>(n), risks, plan.further_ranks.data(),
+               static_cast<int>(plan.further_ranks.size()), found.data());
   for (std::size_t g = 0; g < found.size(); ++g)
-    plan.log->grid[static_cast<std::int32_t>(g) + 1][j] = found[g];
+    plan.further[g].matrix[plan.further[g].row][j] = found[g];
 }
 
 }  // namespace peakrisk

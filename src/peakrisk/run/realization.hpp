@@ -25,35 +25,71 @@ namespace peakrisk {
 // one. The caller owns every array; element or column j receives realization
 // j. Keeping it changes nothing that the loop computes.
 struct realization_log {
-  dvec slope;           // 1..n_outer: the drawn probit slope
-  dvec intercept;       // 1..n_outer: the drawn probit intercept
-  dvec resample_mean;   // 1..n_outer: mean of the bootstrapped record
-  dvec resample_scale;  // 1..n_outer: its tail scale
-  dvec resample_max;    // 1..n_outer: its largest peak
-  dmat statistics;      // rows 1..6, columns 1..n_outer: the percentile matrix
-                        // before its rows are sorted
+  dvec slope;               // 1..n_outer: the drawn probit slope
+  dvec intercept;           // 1..n_outer: the drawn probit intercept
+  dvec resample_mean;       // 1..n_outer: mean of the bootstrapped record
+  dvec resample_scale;      // 1..n_outer: its tail scale
+  dvec resample_max;        // 1..n_outer: its largest peak
+  dvec resample_threshold;  // 1..n_outer: where its tail begins, x[n - tail]
+  dmat statistics;          // rows 1..6, columns 1..n_outer: the percentile matrix
+                            // before its rows are sorted
   // Further percentiles of each realization's risks, found by the same exact
   // selection: row g of grid holds the risk at rank grid_rank(n_inner,
   // grid_levels[g - 1]) of the sorted risks. n_grid = 0 keeps none.
   std::int32_t n_grid = 0;
   const double* grid_levels = nullptr;  // n_grid levels in (0, 1), ascending
   dmat grid;                            // rows 1..n_grid, columns 1..n_outer
+  // The years above each target: row t of above counts the realization's
+  // risks that exceed targets[t - 1]. n_targets = 0 counts none.
+  std::int32_t n_targets = 0;
+  const double* targets = nullptr;
+  imat above;  // rows 1..n_targets, columns 1..n_outer
+  // Each resample's fitted distribution: row g of fit holds its
+  // concentration at cumulative probability fit_levels[g - 1]. n_fit = 0
+  // keeps none.
+  std::int32_t n_fit = 0;
+  const double* fit_levels = nullptr;  // n_fit levels in (0, 1)
+  dmat fit;                            // rows 1..n_fit, columns 1..n_outer
+  // The distribution-free 95 % intervals (order statistics, as for the
+  // report's table) of each realization's 5th and 95th percentiles over its
+  // n_inner years: rows 1 and 2 the lower and upper end for the 5th, rows 3
+  // and 4 for the 95th. Kept when has_bounds.
+  bool has_bounds = false;
+  dmat bounds;  // rows 1..4, columns 1..n_outer
 };
 
-// The storage of a realization log over n_outer realizations, with the
-// further percentiles at the n_grid levels (none when n_grid is 0).
+// The most targets whose exceedances a run counts.
+inline constexpr std::int32_t max_targets = 16;
+
+// What a realization log keeps beyond the inputs and the statistics.
+struct log_contents {
+  std::vector<double> grid_levels;
+  std::vector<double> targets;
+  std::vector<double> fit_levels;
+  bool bounds = false;
+};
+
+// The storage of a realization log over n_outer realizations.
 struct realization_store {
-  realization_store(std::int32_t n_outer, std::vector<double> grid_levels);
+  realization_store(std::int32_t n_outer, log_contents contents);
   realization_store(const realization_store&) = delete;  // log points into it
   realization_store& operator=(const realization_store&) = delete;
-  std::vector<double> levels;
-  owned_dvector slope, intercept, resample_mean, resample_scale, resample_max;
+  std::int32_t n_outer;
+  log_contents contents;
+  owned_dvector slope, intercept, resample_mean, resample_scale, resample_max,
+      resample_threshold;
   owned_dmatrix statistics, grid;
+  owned_imatrix above;
+  owned_dmatrix fit, bounds;
   realization_log log;
 };
 
 // The bytes of a realization_store.
-std::uint64_t realization_store_bytes(std::int32_t n_outer, std::int32_t n_grid);
+std::uint64_t realization_store_bytes(std::int32_t n_outer, const log_contents& contents);
+
+// Realizations 1..n of `from` copied into `to` (n at most both counts).
+void copy_realizations(const realization_store& from, realization_store& to,
+                       std::int32_t n);
 
 // The draw of one realization: its bootstrapped record, the record's tail
 // scale, the drawn slope and intercept, and the generator's table values of
@@ -87,20 +123,29 @@ struct finish_plan {
   bool full_sort = false;
   dmat pct;  // rows 1..6: column j receives realization j
   realization_log* log = nullptr;
-  std::vector<std::int32_t> grid_ranks;  // ascending, one per grid level
-  // Without the full sort, the five ranks and the grid's in one ascending
-  // list, and where in it each of them stands.
+  // The log's further order statistics (its grid, then its bounds):
+  // ascending ranks per matrix, and where each value goes.
+  struct further_rank {
+    std::int32_t rank;
+    dmat matrix;
+    std::int32_t row;
+  };
+  std::vector<further_rank> further;
+  std::vector<std::int32_t> further_ranks;  // their ranks alone, in that order
+  // Without the full sort, the five ranks and the further ones in one
+  // ascending list, and where in it each of them stands.
   std::vector<std::int32_t> merged_ranks;
   std::int32_t statistic_at[n_percentiles] = {};
-  std::vector<std::int32_t> grid_at;
+  std::vector<std::int32_t> further_at;
 };
 
 finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort,
                       realization_log* log);
 
 // The rest of realization j: its risks into risks[1..n_inner] (work space),
-// its statistics into column j of the plan's matrix, its grid into the
-// log's column j. `found` is the finisher's own work space for the grid.
+// its statistics into column j of the plan's matrix, what the log keeps of
+// it into the log's column j. `found` is the finisher's own work space for
+// the further order statistics.
 void finish_realization(const realization_draw& draw, dvec risks, const finish_plan& plan,
                         std::int32_t j, std::vector<double>& found);
 

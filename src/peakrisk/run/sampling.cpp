@@ -16,12 +16,6 @@ std::string source_text(std::int32_t realization) {
                           : "the resample of realization " + std::to_string(realization);
 }
 
-std::string number_text(double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.9g", x);
-  return buf;
-}
-
 }  // namespace
 
 outcome<value_range> reachable_values(std::int32_t n, std::int32_t k, dvec x,
@@ -31,10 +25,10 @@ outcome<value_range> reachable_values(std::int32_t n, std::int32_t k, dvec x,
   if (!holds_no_value(r)) return r;
   const double low = peak_quantile(n, k, x, scale, uniform01_smallest);
   const double high = peak_quantile(n, k, x, scale, uniform01_largest);
-  return failure{"the allowed concentrations " + number_text(lo) + " to " +
-                 number_text(hi) + " cannot be reached: " + source_text(realization) +
-                 " gives concentrations from " + number_text(low) + " to " +
-                 number_text(high)};
+  return failure{"the allowed concentrations " + message_number(lo) + " to " +
+                 message_number(hi) + " cannot be reached: " + source_text(realization) +
+                 " gives concentrations from " + message_number(low) + " to " +
+                 message_number(high)};
 }
 
 outcome<value_range> record_values(const run_setup& s) {
@@ -54,7 +48,8 @@ std::string long_run_note(const run_setup& s, value_range accepted) {
       "the allowed concentrations %s to %s accept a fraction %.3g of the draws "
       "from the peak record: the run will take about %.3g draws and may run "
       "long (it can be stopped at any time; no output file changes until it ends)",
-      number_text(s.min_conc).c_str(), number_text(s.max_conc).c_str(), fraction, draws);
+      message_number(s.min_conc).c_str(), message_number(s.max_conc).c_str(), fraction,
+      draws);
   return text;
 }
 

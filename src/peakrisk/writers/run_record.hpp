@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,15 @@ struct run_record {
   // The further outputs written: their key ("html", "json", "realizations")
   // and name.
   std::vector<std::pair<std::string, std::string>> further;
+  // A run that chose its number of realizations by their precision.
+  struct precision_run {
+    double tolerance = 0.0;    // every cell's half-width within this share of its value
+    std::int32_t started = 0;  // the realizations the input asked for first
+    std::int32_t chosen = 0;   // the realizations run: a fixed run of as many is this run
+    bool capped = false;       // the cap stopped it before the tolerance was met
+    std::int32_t cap = 0;
+  };
+  std::optional<precision_run> until_precise;
 };
 
 // The words joined into one command line, each word that a shell would

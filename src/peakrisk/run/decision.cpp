@@ -1,0 +1,247 @@
+#include "peakrisk/run/decision.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "peakrisk/analysis/curves.hpp"
+#include "peakrisk/analysis/order_statistics.hpp"
+#include "peakrisk/model/peaks.hpp"
+#include "peakrisk/random/normal_cdf.hpp"
+#include "peakrisk/random/uniform.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+constexpr rank_level upper_5{38, 40};  // the 95 % point
+constexpr rank_level band_ends[2] = {lower_95, upper_95};
+constexpr rank_level spread_levels[3] = {lower_95, median_level, upper_95};
+constexpr double coarse_record_years = 20;
+constexpr double note_negative_slopes = 0.01;
+constexpr double note_rejected = 0.5;
+constexpr double wanted_precision = 0.1;
+constexpr std::int64_t unreachable = std::numeric_limits<std::int64_t>::max();
+
+std::vector<double> series(dvec v, std::int32_t n) {
+  return std::vector<double>(&v[1], &v[1] + n);
+}
+
+double at_level(const std::vector<double>& sorted, rank_level level) {
+  const auto m = static_cast<std::int64_t>(sorted.size());
+  return sorted[static_cast<std::size_t>(quantile_rank(m, level) - 1)];
+}
+
+spread spread_of(const std::vector<double>& values) {
+  const std::vector<double> q = sample_quantiles(values, spread_levels);
+  return {q[1], q[0], q[2]};
+}
+
+std::string percent_text(double share) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3g %%", 100.0 * share);
+  return buf;
+}
+
+// The relative half-width of an interval [lo, hi] around v; 0 for one
+// value, infinity when v is 0 and the interval is not.
+double relative_half_width(double lo, double hi, double v) {
+  if (hi == lo) return 0.0;
+  if (!(v > 0.0)) return std::numeric_limits<double>::infinity();
+  return (hi - lo) / 2.0 / v;
+}
+
+// n (w / tol)^2 rounded up, for a relative half-width w, at least n.
+std::int64_t scaled_count(std::int64_t n, double w, double tol) {
+  if (!(w > tol)) return n;
+  const double need = std::ceil(static_cast<double>(n) * (w / tol) * (w / tol));
+  return need < 9e18 ? std::max(n, static_cast<std::int64_t>(need)) : unreachable;
+}
+
+target_finding find_target(const realization_log& log, std::int32_t t, std::int32_t m,
+                           std::int32_t n_inner) {
+  target_finding f;
+  f.target = log.targets[t - 1];
+  for (std::int32_t j = 1; j <= m; ++j)
+    f.shares.push_back(log.above[t][j] / double(n_inner));
+  std::sort(f.shares.begin(), f.shares.end());
+  f.median_share = at_level(f.shares, median_level);
+  f.upper_share = at_level(f.shares, upper_5);
+  for (const statistic k : every_statistic) {
+    exceedance& e = f.statistics[k];
+    for (std::int32_t j = 1; j <= m; ++j)
+      e.count += log.statistics[row_of(k)][j] > f.target;
+    e.share = static_cast<double>(e.count) / m;
+    e.interval = clopper_pearson(e.count, m);
+  }
+  return f;
+}
+
+fit_finding find_fit(const run_setup& s, const realization_log& log, std::int32_t m) {
+  const peak_record& r = s.record;
+  const dvec x = r.x();
+  fit_finding f;
+  f.levels = std::vector<double>(log.fit_levels, log.fit_levels + log.n_fit);
+  for (const double level : f.levels)
+    f.fitted.push_back(peak_quantile(r.n, r.tail, x, r.scale, level));
+  auto band = pointwise_quantiles(log.fit, log.n_fit, m, band_ends);
+  f.lower = std::move(band[0]);
+  f.upper = std::move(band[1]);
+  for (std::int32_t i = 1; i <= r.n; ++i) {
+    const double position = i / (r.n + 1.0);
+    f.positions.push_back(position);
+    f.record.push_back(x[i]);
+    f.fitted_at_record.push_back(peak_quantile(r.n, r.tail, x, r.scale, position));
+  }
+  f.threshold = x[r.n - r.tail];
+  f.scale = r.scale;
+  f.threshold_spread = spread_of(series(log.resample_threshold, m));
+  f.scale_spread = spread_of(series(log.resample_scale, m));
+  return f;
+}
+
+assumption_figures find_assumptions(const run_setup& s, const realization_log& log,
+                                    std::int32_t m, value_range accepted) {
+  const peak_record& r = s.record;
+  assumption_figures a;
+  std::int64_t negative = 0;
+  for (std::int32_t j = 1; j <= m; ++j) negative += log.slope[j] < 0.0;
+  a.negative_slope_share = static_cast<double>(negative) / m;
+  a.lowest_concentration = peak_quantile(r.n, r.tail, r.x(), r.scale, uniform01_smallest);
+  a.lowest_accepted =
+      peak_quantile(r.n, r.tail, r.x(), r.scale, uniform01_of(accepted.first));
+  a.rejected_share = 1.0 - accepted_fraction(accepted);
+  return a;
+}
+
+precision_finding find_precision(const run_setup& s, const realization_log& log,
+                                 const run_findings& f) {
+  precision_finding p;
+  for (const auto& row : f.table)
+    for (const statistic k : every_statistic) {
+      if (!row[k].flagged) continue;
+      const std::int64_t need = realizations_for(f.n_outer, row[k], wanted_precision);
+      p.cell_needed[k] = std::max(p.cell_needed[k], need);
+      p.realizations_needed = std::max(p.realizations_needed, need);
+    }
+  if (!log.has_bounds) return p;
+  const std::int32_t m = f.n_outer;
+  std::vector<double> w05, w95;
+  for (std::int32_t j = 1; j <= m; ++j) {
+    w05.push_back(relative_half_width(log.bounds[1][j], log.bounds[2][j],
+                                      log.statistics[row_of(statistic::p05)][j]));
+    w95.push_back(relative_half_width(log.bounds[3][j], log.bounds[4][j],
+                                      log.statistics[row_of(statistic::p95)][j]));
+  }
+  std::sort(w05.begin(), w05.end());
+  std::sort(w95.begin(), w95.end());
+  p.p05_half_width = at_level(w05, median_level);
+  p.p95_half_width = at_level(w95, median_level);
+  p.p05_needed = scaled_count(s.n_inner, p.p05_half_width, wanted_precision);
+  p.p95_needed = scaled_count(s.n_inner, p.p95_half_width, wanted_precision);
+  return p;
+}
+
+}  // namespace
+
+std::vector<double> fit_levels() {
+  std::vector<double> levels;
+  for (std::int32_t g = 1; g <= 99; ++g) levels.push_back(g / 100.0);
+  levels.push_back(0.995);
+  levels.push_back(0.999);
+  return levels;
+}
+
+std::int64_t realizations_for(std::int64_t m, const table_cell& cell, double tol) {
+  return scaled_count(m, relative_half_width(cell.lower, cell.upper, cell.value), tol);
+}
+
+bool table_precise(const std::vector<per_statistic<table_cell>>& table, double tol) {
+  for (const auto& row : table)
+    for (const table_cell& cell : row)
+      if (relative_half_width(cell.lower, cell.upper, cell.value) > tol) return false;
+  return true;
+}
+
+std::int64_t realizations_for_table(const std::vector<per_statistic<table_cell>>& table,
+                                    std::int64_t m, double tol) {
+  std::int64_t need = m;
+  for (const auto& row : table)
+    for (const table_cell& cell : row)
+      need = std::max(need, realizations_for(m, cell, tol));
+  return need;
+}
+
+decision_findings find_decision(const run_setup& setup, const realization_log& log,
+                                const run_findings& findings, value_range accepted) {
+  const std::int32_t m = findings.n_outer;
+  decision_findings d;
+  for (std::int32_t t = 1; t <= log.n_targets; ++t)
+    d.targets.push_back(find_target(log, t, m, setup.n_inner));
+  if (log.n_fit > 0) d.fit = find_fit(setup, log, m);
+  d.assumptions = find_assumptions(setup, log, m, accepted);
+  d.precision = find_precision(setup, log, findings);
+  return d;
+}
+
+std::int32_t resolving_inner() {
+  for (std::int32_t n = 2;; ++n) {
+    const rank_interval low = order_statistic_interval(n, percentile_levels[0]);
+    const rank_interval high = order_statistic_interval(n, percentile_levels[4]);
+    if (low.lower > 1 && high.upper < n) return n;
+  }
+}
+
+std::vector<setup_note> setup_notes(const run_setup& s, value_range accepted) {
+  const peak_record& r = s.record;
+  const dvec x = r.x();
+  std::vector<setup_note> notes;
+  if (s.min_conc > x[r.n])
+    notes.push_back({"interval_above_record",
+                     "the smallest allowed concentration " + message_number(s.min_conc) +
+                         " lies above every recorded peak (the largest is " +
+                         message_number(x[r.n]) +
+                         "): every year's peak comes from the fitted exponential tail"});
+  if (s.max_conc < x[1])
+    notes.push_back({"interval_below_record",
+                     "the largest allowed concentration " + message_number(s.max_conc) +
+                         " lies below every recorded peak (the smallest is " +
+                         message_number(x[1]) +
+                         "): every year's peak comes from the straight line from 0 to "
+                         "the smallest peak"});
+  const double negative = s.slope_se > 0.0 ? normal_cdf(-s.slope / s.slope_se) : 0.0;
+  if (negative > note_negative_slopes)
+    notes.push_back({"negative_slopes",
+                     "the slope " + message_number(s.slope) +
+                         " with its standard error " + message_number(s.slope_se) +
+                         " lets about " + percent_text(negative) +
+                         " of the realizations draw a negative slope (a risk that falls "
+                         "as the concentration rises)"});
+  const double rejected = 1.0 - accepted_fraction(accepted);
+  if (rejected > note_rejected)
+    notes.push_back(
+        {"interval_rejects_most",
+         "the allowed concentrations " + message_number(s.min_conc) + " to " +
+             message_number(s.max_conc) + " reject " + percent_text(rejected) +
+             " of the draws from the record, which are drawn again: every "
+             "year's peak comes from the " +
+             percent_text(1.0 - rejected) + " of the distribution they keep"});
+  const std::int32_t resolving = resolving_inner();
+  if (s.n_inner < resolving)
+    notes.push_back(
+        {"inner_too_few",
+         std::to_string(s.n_inner) +
+             " simulations per realization do not resolve its 5th and 95th "
+             "percentiles (their 95 % intervals reach its smallest and largest "
+             "year); from " +
+             std::to_string(resolving) + " simulations on they do"});
+  if (r.n < coarse_record_years)
+    notes.push_back(
+        {"short_record", "the record holds " + std::to_string(r.n) +
+                             " years: with fewer than 20 the bootstrap of the "
+                             "record is coarse"});
+  return notes;
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,121 @@
+// What a decision on a run's results needs beyond its table: how likely a
+// year's risk is above a target, how well the fitted distribution of the
+// peaks follows the record, the model's assumptions with this run's figures,
+// the set-ups that deserve a word, and how many realizations and
+// simulations the precision asks for. Numbers only; the writers word them.
+//
+// Every quantile over the realizations follows the rule of the report's
+// table (analysis/order_statistics.hpp): the q-quantile of M values is the
+// value of rank floor(q M) of them sorted, at least 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "peakrisk/analysis/binomial.hpp"
+#include "peakrisk/model/acceptance.hpp"
+#include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/run/findings.hpp"
+#include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/setup.hpp"
+#include "peakrisk/run/statistics.hpp"
+
+namespace peakrisk {
+
+// The levels at which the fit keeps each resample's distribution: 1 % to
+// 99 % and the tail's 99.5 % and 99.9 %.
+std::vector<double> fit_levels();
+
+// In how many of the M realizations a statistic exceeds a target, with the
+// exact 95 % interval of that share.
+struct exceedance {
+  std::int64_t count = 0;
+  double share = 0.0;
+  proportion_interval interval;
+};
+
+struct target_finding {
+  double target = 0.0;
+  // The share of its years above the target, per realization: its median
+  // and its 95 % point over the realizations.
+  double median_share = 0.0;
+  double upper_share = 0.0;
+  // The shares sorted, one per realization (the chart's distribution).
+  std::vector<double> shares;
+  per_statistic<exceedance> statistics;
+};
+
+// The record against its fitted distribution.
+struct fit_finding {
+  std::vector<double> levels;        // fit_levels()
+  std::vector<double> fitted;        // the record's fitted concentration at each level
+  std::vector<double> lower, upper;  // 2.5 % and 97.5 % of the resamples' at each level
+  // The record sorted, at its plotting positions i / (n + 1), and the fitted
+  // concentrations there (the Q-Q plot).
+  std::vector<double> positions, record, fitted_at_record;
+  double threshold = 0.0;  // where the tail begins, x[n - tail]
+  double scale = 0.0;
+  spread threshold_spread, scale_spread;  // over the resamples
+};
+
+// The assumptions' figures of this run.
+struct assumption_figures {
+  double negative_slope_share = 0.0;  // of the realizations, drawn
+  double lowest_concentration = 0.0;  // the smallest the record's distribution gives
+  double lowest_accepted = 0.0;       // the smallest it gives within the allowed interval
+  double rejected_share = 0.0;        // of the draws from the record, by the interval
+};
+
+// How many realizations and simulations the precision asks for.
+struct precision_finding {
+  // Realizations that would bring every flagged cell's interval within
+  // +-10 % of its value (the width goes as 1/sqrt(M)); 0 when none is flagged.
+  std::int64_t realizations_needed = 0;
+  per_statistic<std::int64_t> cell_needed;  // the most any cell of the column needs
+  // The 5th and 95th percentiles of a realization over its years: the
+  // median over the realizations of their intervals' relative half-width,
+  // and the simulations per realization that would bring it to 10 %.
+  double p05_half_width = 0.0, p95_half_width = 0.0;
+  std::int64_t p05_needed = 0, p95_needed = 0;
+};
+
+// The realizations the interval of a cell asks for: M (h / (tol v))^2
+// rounded up, for its half-width h and value v; M when it is precise.
+std::int64_t realizations_for(std::int64_t m, const table_cell& cell, double tol);
+
+// Whether every cell's interval is within tol of its value (an interval of
+// one value counts as precise), and the realizations that would bring every
+// cell there (the most that any cell asks for).
+bool table_precise(const std::vector<per_statistic<table_cell>>& table, double tol);
+std::int64_t realizations_for_table(const std::vector<per_statistic<table_cell>>& table,
+                                    std::int64_t m, double tol);
+
+// A set-up that deserves a word before the run starts: its kind (a word
+// for the JSON) and its text (a sentence for standard error and the HTML).
+struct setup_note {
+  const char* kind;
+  std::string text;
+};
+
+struct decision_findings {
+  std::vector<target_finding> targets;
+  fit_finding fit;
+  assumption_figures assumptions;
+  precision_finding precision;
+  std::vector<setup_note> notes;
+};
+
+// From a finished run's log (kept with its targets, fit and bounds), its
+// findings and the accepted range of its record.
+decision_findings find_decision(const run_setup& setup, const realization_log& log,
+                                const run_findings& findings, value_range accepted);
+
+std::vector<setup_note> setup_notes(const run_setup& setup, value_range accepted);
+
+// The fewest simulations per realization from which the distribution-free
+// 95 % intervals of its 5th and 95th percentiles lie inside the years
+// simulated (neither reaches the smallest or the largest).
+std::int32_t resolving_inner();
+
+}  // namespace peakrisk
