@@ -6,7 +6,8 @@
 #   libgtest-dev, libgmock-dev  the test suite
 #   libbenchmark-dev            the micro-benchmarks
 #   with --tests: chromium, the browser that renders the HTML report in its
-#   test, and fonts-dejavu-core, a font for it to render the text with
+#   test, fonts-dejavu-core, a font for it to render the text with, and
+#   poppler-utils, whose pdftotext reads the report printed to PDF
 #   with fuzz: clang and its runtime libraries, for libFuzzer and the
 #   sanitizers of the fuzz target
 set -e
@@ -20,6 +21,7 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 if [ "${1:-}" = "--tests" ]; then
   command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
   [ -d /usr/share/fonts/truetype/dejavu ] || missing="$missing fonts-dejavu-core"
+  command -v pdftotext >/dev/null 2>&1 || missing="$missing poppler-utils"
 fi
 if [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null 2>&1 || missing="$missing clang"

@@ -109,7 +109,7 @@ TEST(FurtherOutputs, LeaveTheThreeFilesAndTheConsoleAsTheyWere) {
   }
 }
 
-TEST(FurtherOutputs, JsonHoldsEverySectionAndTheLegacyFilesNumbers) {
+TEST(FurtherOutputs, JsonHoldsEverySectionAndTheThreeFilesNumbers) {
   const outputs o = run_with(items_with(600, 101), all_three);
   ASSERT_EQ(o.result.status, 0) << o.result.err;
   const json doc = json::parse(o.json_text);
@@ -118,7 +118,8 @@ TEST(FurtherOutputs, JsonHoldsEverySectionAndTheLegacyFilesNumbers) {
   EXPECT_EQ(keys, (std::vector<std::string>{
                       "program", "version", "record", "quantile_rule", "summary", "table",
                       "percentile_file", "cdf_family", "dose_risk", "importance",
-                      "convergence", "ratios", "session"}));
+                      "convergence", "ratios", "notes", "targets", "fit", "assumptions",
+                      "precision", "session"}));
 
   // The percentile file, line by line, from the JSON's numbers.
   const auto& lines = doc["percentile_file"]["lines"];

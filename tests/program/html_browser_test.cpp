@@ -29,8 +29,9 @@ const std::string example =
 // The report of the bundled example, as the README shows it.
 std::string example_page(const scratch_dir& dir) {
   dir.write("riverside.in", read_file(example));
-  const run_result r = run_peakrisk(dir, {"--seed", "20261222", "--threads", "0",
-                                          "--html", "r.html", "riverside.in", "1"});
+  const run_result r =
+      run_peakrisk(dir, {"--seed", "20261222", "--threads", "0", "--target", "1e-2",
+                         "--target", "1e-3", "--html", "r.html", "riverside.in", "1"});
   EXPECT_EQ(r.status, 0) << r.err;
   return dir.read("r.html");
 }
@@ -52,8 +53,10 @@ TEST(HtmlReport, NeedsNothingOutsideItself) {
   EXPECT_THAT(page, HasSubstr("risk = \u03a6(<i>a</i> + <i>b</i>\u00b7log<sub>10</sub>"));
   EXPECT_THAT(page, HasSubstr("No offset of 5 is added"));
   EXPECT_THAT(page, HasSubstr("95th-percentile yearly risk: median "));
-  EXPECT_THAT(page, HasSubstr("Repeat with: <code>peakrisk --seed 20261222 --html r.html "
-                              "riverside.in 1</code>"));
+  EXPECT_THAT(page, HasSubstr("Repeat with: <code>peakrisk --seed 20261222 --target 0.01 "
+                              "--target 0.001 --html r.html riverside.in 1</code>"));
+  EXPECT_THAT(page, HasSubstr("Years above 1e-2: "));
+  EXPECT_THAT(page, HasSubstr("The 95th-percentile year exceeds 1e-3 in "));
 }
 
 // The browser, from PEAKRISK_CHROMIUM or as chromium on the path.
@@ -161,9 +164,9 @@ TEST(HtmlReport, RendersInARealBrowser) {
     EXPECT_GT(chart["width"].get<double>(), 300.0) << chart["id"];
     EXPECT_GT(chart["height"].get<double>(), 200.0) << chart["id"];
   }
-  EXPECT_EQ(ids,
-            (std::vector<std::string>{"chart-cdf", "chart-dose", "chart-tornado",
-                                      "chart-conv-p95", "chart-conv-mean", "control"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{
+                     "chart-cdf", "chart-dose", "chart-targets", "chart-fit", "chart-qq",
+                     "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"}));
   EXPECT_EQ(found["overlaps"], nlohmann::json::array({"control: \"AAAA\" and \"BBBB\""}))
       << found["overlaps"].dump(1);
   // Nothing on the console: no error, no warning, nothing at all.
@@ -188,6 +191,33 @@ TEST(HtmlReport, RendersInARealBrowser) {
             0)
       << dir.read("shot-log.txt");
   EXPECT_GT(std::filesystem::file_size(artifacts + "/report.png"), 10000u);
+
+  // Printed: the page as a PDF for a person to look at, whose long table
+  // repeats its head on every page it spans.
+  const std::string pdf = artifacts + "/report.pdf";
+  EXPECT_EQ(
+      run_browser(browser, dir, "--no-pdf-header-footer --print-to-pdf='" + pdf + "'",
+                  "r.html", "pdf.txt", "pdf-log.txt"),
+      0)
+      << dir.read("pdf-log.txt");
+  EXPECT_GT(std::filesystem::file_size(pdf), 10000u);
+  if (std::system("command -v pdftotext > /dev/null") != 0)
+    GTEST_SKIP() << "no pdftotext (Debian's poppler-utils) to read the printed pages";
+  ASSERT_EQ(
+      std::system(
+          ("pdftotext -layout '" + pdf + "' '" + dir.file("report.txt") + "'").c_str()),
+      0);
+  // pdftotext parts the pages with a form feed.
+  const std::string printed = dir.read("report.txt");
+  int pages_with_head = 0;
+  for (std::size_t start = 0; start < printed.size();) {
+    const std::size_t end = std::min(printed.find('\f', start), printed.size());
+    const std::string page_text = printed.substr(start, end - start);
+    pages_with_head += page_text.find("PDFu") != std::string::npos;
+    start = end + 1;
+  }
+  // The table's 39 rows, two lines each, take more than one page.
+  EXPECT_GE(pages_with_head, 2) << printed;
 }
 
 }  // namespace

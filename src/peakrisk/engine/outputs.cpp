@@ -19,11 +19,17 @@ const std::array<output_row, n_outputs> output_table = {{
        return report_file(p.setup, p.record, p.loop.pct.get());
      }},
     {"html", "HTML report", "--html", 0, true, true,
-     [](const run_products& p) { return html_report(p.setup, p.record, *p.findings); }},
+     [](const run_products& p) {
+       return html_report(p.setup, p.record, *p.findings, *p.decision);
+     }},
     {"json", "JSON results", "--json", 0, true, true,
-     [](const run_products& p) { return json_results(p.setup, p.record, *p.findings); }},
+     [](const run_products& p) {
+       return json_results(p.setup, p.record, *p.findings, *p.decision);
+     }},
     {"realizations", "realizations file", "--realizations", 0, true, false,
-     [](const run_products& p) { return realizations_file(*p.log, p.setup.n_outer); }},
+     [](const run_products& p) {
+       return realizations_file(*p.log, p.setup.n_outer, p.setup.n_inner);
+     }},
 }};
 
 std::string name_source(const output_row& row) {

@@ -77,6 +77,25 @@ log_needs needs_of(const output_names& names) {
   return n;
 }
 
+// The options that change what a run finds, as a command line gives them:
+// part of the command that repeats it.
+std::vector<std::string> finding_options(const run_request& r) {
+  std::vector<std::string> words;
+  for (const double t : r.targets) {
+    words.push_back("--target");
+    words.push_back(shortest_text(t));
+  }
+  if (r.until_precise) {
+    words.push_back("--until-precise");
+    words.push_back(shortest_text(*r.until_precise));
+  }
+  if (r.max_realizations > 0) {
+    words.push_back("--max-realizations");
+    words.push_back(std::to_string(r.max_realizations));
+  }
+  return words;
+}
+
 std::vector<std::string> made_command_line(const session_request& request) {
   const run_request& r = request.run;
   std::vector<std::string> words = {"peakrisk"};
@@ -89,6 +108,7 @@ std::vector<std::string> made_command_line(const session_request& request) {
     words.push_back(std::to_string(r.threads));
   }
   if (r.full_sort) words.push_back("--full-sort");
+  for (const std::string& w : finding_options(r)) words.push_back(w);
   for (std::size_t k = n_classic; k < n_outputs; ++k)
     if (request.further[k]) {
       words.push_back(output_table[k].option);
@@ -203,10 +223,12 @@ outcome<loop_run> run_loop(const run_setup& setup, generator& g, loop_options op
 
 }  // namespace
 
-std::string repeat_command(std::time_t seed_time, const output_names& names,
-                           const std::string& input_name, const std::string& batch_text) {
+std::string repeat_command(std::time_t seed_time, const std::vector<std::string>& options,
+                           const output_names& names, const std::string& input_name,
+                           const std::string& batch_text) {
   std::vector<std::string> words = {"peakrisk", "--seed",
                                     std::to_string(static_cast<long long>(seed_time))};
+  words.insert(words.end(), options.begin(), options.end());
   for (std::size_t k = n_classic; k < n_outputs; ++k) {
     if (names[k].empty()) continue;
     words.push_back(output_table[k].option);
@@ -301,8 +323,8 @@ session_result run_session(const session_request& request, const session_hooks& 
   record.seed_source = seed.source;
   record.command_line =
       request.command_line.empty() ? made_command_line(request) : request.command_line;
-  record.repeat_command =
-      repeat_command(seed.time, names, r.input_name, request.batch_text);
+  record.repeat_command = repeat_command(seed.time, finding_options(r), names,
+                                         r.input_name, request.batch_text);
   for (std::size_t k = n_classic; k < n_outputs; ++k)
     if (!names[k].empty()) record.further.emplace_back(output_table[k].key, names[k]);
 

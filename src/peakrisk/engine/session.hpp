@@ -77,9 +77,12 @@ struct session_result {
 session_result run_session(const session_request& request, const session_hooks& hooks);
 
 // The command that repeats the run exactly, further outputs included:
-// "peakrisk --seed T [--html F] [--json F] [--realizations F] INPUT BATCH".
-// Thread options are left out, since they change nothing.
-std::string repeat_command(std::time_t seed_time, const output_names& names,
-                           const std::string& input_name, const std::string& batch_text);
+// "peakrisk --seed T [OPTIONS] [--html F] [--json F] [--realizations F]
+// INPUT BATCH", the options those that change what the run finds (targets,
+// the precision asked for). Thread options are left out, since they change
+// nothing.
+std::string repeat_command(std::time_t seed_time, const std::vector<std::string>& options,
+                           const output_names& names, const std::string& input_name,
+                           const std::string& batch_text);
 
 }  // namespace peakrisk

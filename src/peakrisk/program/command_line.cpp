@@ -1,11 +1,14 @@
 #include "peakrisk/program/command_line.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "peakrisk/numeric/fatal.hpp"
+#include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/setup.hpp"
 
 namespace peakrisk {
 
@@ -37,6 +40,15 @@ const char* const usage_text =
     "  --json FILE  also write what that report shows, as JSON, to FILE\n"
     "  --realizations FILE  also write one CSV line per realization to FILE:\n"
     "             its drawn inputs, its five percentiles and its mean risk\n"
+    "  --target R   also state, in the further outputs, how likely a year's risk\n"
+    "             is above R and with what confidence (R between 0 and 1; may\n"
+    "             be given up to 16 times)\n"
+    "  --until-precise TOL  draw more realizations, in order from the same\n"
+    "             stream, until every cell of the report's table has an interval\n"
+    "             within TOL of its value (0.1: 10 %); the files are those of a\n"
+    "             fixed run of the count it stops at\n"
+    "  --max-realizations M  the most --until-precise may draw (default: what\n"
+    "             memory allows)\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "\n"
@@ -49,6 +61,13 @@ const char* const usage_text =
       "Command Line Failure\n"
       "usage: peakrisk [options] INPUT BATCH\n"
       "peakrisk --help for more");
+}
+
+// A finite number, the whole text of it.
+bool parse_number(const char* text, double* value) {
+  char* end = nullptr;
+  *value = std::strtod(text, &end);
+  return *text != '\0' && *end == '\0' && std::isfinite(*value);
 }
 
 bool parse_whole(const char* text, long long* value) {
@@ -108,6 +127,30 @@ command_line parse_command_line(int argc, char** argv) {
       result.full_sort = true;
       continue;
     }
+    double number = 0.0;
+    if (std::strcmp(option, "--target") == 0 && i + 1 < argc) {
+      if (!parse_number(argv[++i], &number) || !(number > 0.0 && number < 1.0))
+        fatal_error("the value of --target must be a risk between 0 and 1");
+      if (result.targets.size() == static_cast<std::size_t>(max_targets))
+        fatal_error("at most " + std::to_string(max_targets) + " targets can be given");
+      result.targets.push_back(number);
+      continue;
+    }
+    if (std::strcmp(option, "--until-precise") == 0 && i + 1 < argc) {
+      if (!parse_number(argv[++i], &number) || !(number > 0.0 && number <= 1.0))
+        fatal_error(
+            "the value of --until-precise must be a share of the cell's value, "
+            "above 0 and at most 1 (0.1 for 10 %)");
+      result.until_precise = number;
+      continue;
+    }
+    if (std::strcmp(option, "--max-realizations") == 0 && i + 1 < argc) {
+      if (!parse_whole(argv[++i], &value) || value < min_outer || value > 2147483647)
+        fatal_error("the value of --max-realizations must be a whole number from " +
+                    std::to_string(min_outer) + " to 2147483647");
+      result.max_realizations = static_cast<std::int32_t>(value);
+      continue;
+    }
     if (std::strcmp(option, "--seed-from-report") == 0 && i + 1 < argc) {
       result.seed_report = argv[++i];
       continue;
@@ -117,6 +160,8 @@ command_line parse_command_line(int argc, char** argv) {
   if (argc - i != 2) command_line_failure();
   if (result.seed_time && result.seed_report != nullptr)
     fatal_error("--seed and --seed-from-report cannot be given together");
+  if (result.max_realizations > 0 && !result.until_precise)
+    fatal_error("--max-realizations goes with --until-precise");
   result.input_name = argv[i];
   result.batch_text = argv[i + 1];
   return result;

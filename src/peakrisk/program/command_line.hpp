@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "peakrisk/engine/outputs.hpp"
 
@@ -22,6 +23,9 @@ struct command_line {
   const char* seed_report = nullptr;
   // The further outputs by row of output_table: the name its option gave.
   std::array<std::optional<std::string>, n_outputs> further;
+  std::vector<double> targets;          // --target R, in the order given
+  std::optional<double> until_precise;  // --until-precise TOL
+  std::int32_t max_realizations = 0;    // --max-realizations M
 };
 
 // Parses argv. --help (-h) and --version (-V) print to standard output and

@@ -82,6 +82,9 @@ int run_program(int argc, char** argv) {
   request.run.seed_time = args.seed_time;
   request.run.threads = args.threads;
   request.run.full_sort = args.full_sort;
+  request.run.targets = args.targets;
+  request.run.until_precise = args.until_precise;
+  request.run.max_realizations = args.max_realizations;
   request.further = args.further;
   request.batch = parse_batch_flag(args.batch_text) != 0;
   request.batch_text = args.batch_text;

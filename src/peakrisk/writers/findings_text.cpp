@@ -1,8 +1,10 @@
 #include "peakrisk/writers/findings_text.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/writers/format.hpp"
 
 namespace peakrisk {
@@ -74,6 +76,66 @@ std::array<ratio_finding, 3> ratio_findings(const run_findings& f) {
         "Both: the 97.5 % point of the 95th-percentile year's risk is " + times(f.d) +
             " the median of the median year's (D/A): variability and uncertainty "
             "together."}}};
+}
+
+std::string target_text(double target) {
+  char buf[64];
+  const auto end =
+      std::to_chars(buf, buf + sizeof buf, target, std::chars_format::scientific).ptr;
+  std::string text(buf, end);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  const bool negative = text[e + 1] == '-';
+  std::size_t digits = text.find_first_not_of("+-0", e + 1);
+  if (digits == std::string::npos) digits = text.size() - 1;
+  return text.substr(0, e + 1) + (negative ? "-" : "") + text.substr(digits);
+}
+
+std::string percent_text(double share) {
+  const double p = 100.0 * share;
+  if (p == 0.0) return "0";
+  if (p >= 10.0) return fixed_text(p, 0);
+  if (p >= 1.0) return fixed_text(p, 1);
+  // Two significant digits, written plainly.
+  const int decimals = 1 - static_cast<int>(std::floor(portable_log10(p)));
+  return fixed_text(p, decimals);
+}
+
+std::string target_years_text(const target_finding& t) {
+  return "years above " + target_text(t.target) + ": " + percent_text(t.median_share) +
+         " % in the median realization; at most " + percent_text(t.upper_share) +
+         " % with 95 % confidence";
+}
+
+std::string target_statistic_text(const target_finding& t, statistic k) {
+  static constexpr per_statistic<const char*> subjects = {
+      {"the 5th-percentile year", "the 25th-percentile year", "the median year",
+       "the 75th-percentile year", "the 95th-percentile year", "the mean yearly risk"}};
+  const exceedance& e = t.statistics[k];
+  return std::string(subjects[k]) + " exceeds " + target_text(t.target) + " in " +
+         percent_text(e.share) + " % of the realizations (" +
+         percent_text(e.interval.lower) + " to " + percent_text(e.interval.upper) + " %)";
+}
+
+std::string rerun_text(const precision_finding& p) {
+  if (p.realizations_needed == 0) return "";
+  const std::string count =
+      p.realizations_needed < std::numeric_limits<std::int32_t>::max()
+          ? "at least " + std::to_string(p.realizations_needed)
+          : "far more";
+  return "re-run with " + count +
+         " realizations to bring every cell of the table within 10 % of its value";
+}
+
+std::string precise_run_text(const run_record::precision_run& p) {
+  const std::string m = std::to_string(p.chosen);
+  if (p.capped)
+    return "precision " + shortest_text(p.tolerance) +
+           " not reached: the run stopped at " + m +
+           " realizations, the most it could run; a fixed run with " + m +
+           " gives the same files";
+  return "precision " + shortest_text(p.tolerance) + " reached with " + m +
+         " realizations; a fixed run with " + m + " gives the same files";
 }
 
 }  // namespace peakrisk

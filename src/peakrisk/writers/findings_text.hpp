@@ -6,8 +6,10 @@
 #include <string>
 
 #include "peakrisk/analysis/correlation.hpp"
+#include "peakrisk/run/decision.hpp"
 #include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/statistics.hpp"
+#include "peakrisk/writers/run_record.hpp"
 
 namespace peakrisk {
 
@@ -32,6 +34,30 @@ struct ratio_finding {
   std::string text;
 };
 std::array<ratio_finding, 3> ratio_findings(const run_findings& f);
+
+// A target as the texts name it, in its shortest exact form with the
+// exponent's leading zeros dropped ("1e-4", "2.5e-3").
+std::string target_text(double target);
+
+// A share as a percentage without the sign: whole numbers from 10 %, one
+// decimal from 1 %, two significant digits below ("12", "3.4", "0.052").
+std::string percent_text(double share);
+
+// "years above 1e-4: 12 % in the median realization; at most 31 % with 95 %
+// confidence".
+std::string target_years_text(const target_finding& t);
+
+// "the 95th-percentile year exceeds 1e-4 in 37 % of the realizations (34 to
+// 40 %)", the interval the exact 95 % one of that share.
+std::string target_statistic_text(const target_finding& t, statistic k);
+
+// "re-run with at least 2400 realizations to bring every cell of the table
+// within 10 % of its value"; "" when no cell is flagged.
+std::string rerun_text(const precision_finding& p);
+
+// "precision 0.1 reached with 2400 realizations; a fixed run with 2400 gives
+// the same files", or what the cap left undone.
+std::string precise_run_text(const run_record::precision_run& p);
 
 // The rule of the quantiles over the realizations, and of the table's
 // intervals, in words.

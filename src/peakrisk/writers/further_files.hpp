@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 
+#include "peakrisk/run/decision.hpp"
 #include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/realization.hpp"
 #include "peakrisk/run/setup.hpp"
@@ -39,14 +40,16 @@ namespace peakrisk {
 
 // A header line, then line j for realization j: index, drawn slope, drawn
 // intercept, resample mean, resample tail scale, resample maximum, the five
-// percentiles and the mean risk, separated by commas, each number in its
-// shortest exact form.
-std::string realizations_file(const realization_log& log, std::int32_t n_outer);
+// percentiles and the mean risk, and for each target of the log the share
+// of its n_inner years above it ("above_1e-04"), separated by commas, each
+// number in its shortest exact form.
+std::string realizations_file(const realization_log& log, std::int32_t n_outer,
+                              std::int32_t n_inner);
 
 std::string json_results(const run_setup& setup, const run_record& record,
-                         const run_findings& findings);
+                         const run_findings& findings, const decision_findings& decision);
 
 std::string html_report(const run_setup& setup, const run_record& record,
-                        const run_findings& findings);
+                        const run_findings& findings, const decision_findings& decision);
 
 }  // namespace peakrisk

@@ -8,19 +8,12 @@
 #include "peakrisk/writers/findings_text.hpp"
 #include "peakrisk/writers/format.hpp"
 #include "peakrisk/writers/further_files.hpp"
+#include "peakrisk/writers/internal/html_page.hpp"
 #include "peakrisk/writers/svg.hpp"
 
 namespace peakrisk {
 
 namespace {
-
-std::string esc(const std::string& text) {
-  return xml_escaped(text);
-}
-
-std::string sci(double x, int digits) {
-  return scientific_text(x, digits);
-}
 
 // A correlation with two decimals; a value that rounds to zero is "0.00"
 // whatever its sign.
@@ -50,47 +43,13 @@ code, .mono { font-family: "DejaVu Sans Mono", monospace; font-size: 13px; }
 .formula { font-size: 16px; margin: 6px 0 6px 24px; }
 .pair { display: flex; flex-wrap: wrap; gap: 12px; }
 .note { color: #555; font-size: 13px; }
+div.notes { background: #fff4e0; border: 1px solid #e0a040; padding: 4px 14px; margin: 12px 0; }
 @media print {
   body { max-width: none; margin: 0; font-size: 11pt; }
   h2 { break-after: avoid; }
   tr { break-inside: avoid; }
 }
 )";
-
-// The smallest positive and the largest of the values, for a log axis; at
-// most `decades` decades below the largest.
-void log_range(const std::vector<std::vector<double>>& series, double decades, double* lo,
-               double* hi) {
-  double small = 0.0, large = 0.0;
-  for (const auto& s : series)
-    for (double v : s) {
-      if (v > 0.0 && (small == 0.0 || v < small)) small = v;
-      large = std::max(large, v);
-    }
-  if (!(large > 0.0)) {
-    small = 1e-12;
-    large = 1.0;
-  }
-  small = std::max(small, large * portable_pow(10.0, -decades));
-  if (!(large > small * 1.0001)) {
-    small /= 2.0;
-    large *= 2.0;
-  }
-  // A little room above and below, so that no line runs along the frame.
-  const double room = portable_pow(large / small, 0.03);
-  *lo = small / room;
-  *hi = large * room;
-}
-
-// The report's sections in their order, each numbered as it comes.
-struct section_heading {
-  std::string* page;
-  int number = 0;
-  void open(const char* id, const std::string& title) {
-    *page += "<section id=\"" + std::string(id) + "\">\n<h2>" + std::to_string(++number) +
-             ". " + title + "</h2>\n";
-  }
-};
 
 void record_section(std::string* h, section_heading& heading, const run_setup& s,
                     const run_record& r) {
@@ -362,8 +321,8 @@ void convergence_chart(std::string* h, const std::string& id, const std::string&
   close_svg(h);
 }
 
-void convergence_section(std::string* h, section_heading& heading,
-                         const run_findings& f) {
+void convergence_section(std::string* h, section_heading& heading, const run_findings& f,
+                         const decision_findings& d, std::int32_t n_inner) {
   std::string& o = *h;
   heading.open("convergence", "Convergence and precision");
   o += "<figure>\n<div class=\"pair\">\n";
@@ -390,16 +349,20 @@ void convergence_section(std::string* h, section_heading& heading,
        "value: " +
        std::to_string(flagged_rows) + " of the " + std::to_string(f.table.size()) +
        " rows have one.</p>\n";
-  o += "<table id=\"precision-table\">\n<tr><th>PDFu <i>q</i></th>";
+  // The head repeats on every printed page of the long table.
+  o += "<table id=\"precision-table\">\n<thead><tr><th>PDFu <i>q</i></th>";
   for (const char* name : statistic_names) o += "<th>" + std::string(name) + "</th>";
-  o += "<th class=\"text\"></th></tr>\n";
+  o += "<th class=\"text\"></th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < f.table.size(); ++i) {
     o += "<tr><td>" + fixed_text(static_cast<double>(i + 1) / 40.0, 3) + "</td>";
     bool flagged = false;
     for (const table_cell& cell : f.table[i]) {
       o += cell.flagged ? "<td class=\"flag\">\u2020 " : "<td>";
       o += sci(cell.value, 3) + "<span class=\"ci\">" + sci(cell.lower, 2) + " \u2013 " +
-           sci(cell.upper, 2) + "</span></td>";
+           sci(cell.upper, 2) + "</span>";
+      if (cell.flagged)
+        o += "<span class=\"ci\">" + needs_text(f.n_outer, cell) + "</span>";
+      o += "</td>";
       flagged = flagged || cell.flagged;
     }
     o += std::string("<td class=\"text note\">") +
@@ -407,7 +370,9 @@ void convergence_section(std::string* h, section_heading& heading,
   }
   o += "<tr><th>mean</th>";
   for (double m : f.column_mean) o += "<td>" + sci(m, 3) + "</td>";
-  o += "<td class=\"text\"></td></tr>\n</table>\n</section>\n";
+  o += "<td class=\"text\"></td></tr>\n</tbody>\n</table>\n";
+  precision_parts(h, f, d, n_inner);
+  o += "</section>\n";
 }
 
 void ratio_section(std::string* h, section_heading& heading, const run_findings& f) {
@@ -425,7 +390,8 @@ void ratio_section(std::string* h, section_heading& heading, const run_findings&
 
 }  // namespace
 
-std::string html_report(const run_setup& s, const run_record& r, const run_findings& f) {
+std::string html_report(const run_setup& s, const run_record& r, const run_findings& f,
+                        const decision_findings& d) {
   std::string h;
   h += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
        "<head>\n<meta charset=\"utf-8\"/>\n<title>peakrisk: " +
@@ -438,20 +404,27 @@ std::string html_report(const run_setup& s, const run_record& r, const run_findi
   h += "<section id=\"summary\">\n<h2>Summary</h2>\n<ul class=\"summary\">\n";
   for (const statistic k : summary_statistics)
     h += "<li>" + esc(summary_text(f, k)) + ".</li>\n";
+  summary_items(&h, d);
+  if (r.until_precise) h += "<li>" + esc(precise_run_text(*r.until_precise)) + ".</li>\n";
   h += "</ul>\n<p>\u201cMedian over the uncertainty\u201d is the middle of the " +
        std::to_string(s.n_outer) +
        " realizations of what is not known (the short record, the slope and intercept of "
        "the dose-response line); the 95 % interval holds the central 95 % of them. The "
        "percentiles are those of the risk from year to year (variability).</p>\n"
        "<p class=\"note\">" +
-       esc(quantile_rule_text) + "</p>\n</section>\n";
+       esc(quantile_rule_text) + "</p>\n";
+  notes_box(&h, d);
+  h += "</section>\n";
   section_heading heading{&h};
   record_section(&h, heading, s, r);
   cdf_section(&h, heading, f);
   dose_section(&h, heading, f);
+  targets_section(&h, heading, d, f.n_outer);
+  fit_section(&h, heading, d);
   importance_section(&h, heading, f);
-  convergence_section(&h, heading, f);
+  convergence_section(&h, heading, f, d, s.n_inner);
   ratio_section(&h, heading, f);
+  assumptions_section(&h, heading, s, d);
   h += "</body>\n</html>\n";
   return h;
 }

@@ -1,3 +1,4 @@
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -62,10 +63,17 @@ json table_json(const run_findings& f) {
     json row = json::array();
     bool flagged = false;
     for (const table_cell& c : f.table[i]) {
-      row.push_back({{"value", c.value},
-                     {"lower", c.lower},
-                     {"upper", c.upper},
-                     {"flagged", c.flagged}});
+      json cell = {{"value", c.value},
+                   {"lower", c.lower},
+                   {"upper", c.upper},
+                   {"flagged", c.flagged}};
+      // What a flagged cell asks for; none (null) where no count can do.
+      if (c.flagged) {
+        const std::int64_t need = realizations_for(f.n_outer, c, 0.1);
+        cell["realizations_needed"] =
+            need < std::numeric_limits<std::int64_t>::max() ? json(need) : json(nullptr);
+      }
+      row.push_back(cell);
       flagged = flagged || c.flagged;
     }
     cells.push_back(row);
@@ -102,10 +110,68 @@ json importance_json(const run_findings& f) {
           {"statistics", statistics}};
 }
 
+json spread_json(const spread& s) {
+  return {{"median", s.median}, {"lower", s.lower}, {"upper", s.upper}};
+}
+
+json targets_json(const decision_findings& d) {
+  json targets = json::array();
+  for (const target_finding& t : d.targets) {
+    json statistics = json::array();
+    for (const statistic k : every_statistic) {
+      const exceedance& e = t.statistics[k];
+      statistics.push_back({{"statistic", statistic_names[k]},
+                            {"realizations_above", e.count},
+                            {"share", e.share},
+                            {"lower", e.interval.lower},
+                            {"upper", e.interval.upper},
+                            {"text", target_statistic_text(t, k)}});
+    }
+    targets.push_back({{"target", t.target},
+                       {"years_above",
+                        {{"median", t.median_share},
+                         {"upper_95", t.upper_share},
+                         {"text", target_years_text(t)},
+                         {"sorted_over_realizations", t.shares}}},
+                       {"statistics", statistics},
+                       {"interval_rule",
+                        "exact (Clopper-Pearson) 95 % interval of the share of "
+                        "realizations"}});
+  }
+  return targets;
+}
+
+json fit_json(const fit_finding& f) {
+  return {{"levels", f.levels},
+          {"fitted", f.fitted},
+          {"resamples_lower_2.5", f.lower},
+          {"resamples_upper_97.5", f.upper},
+          {"plotting_positions", f.positions},
+          {"record_sorted", f.record},
+          {"fitted_at_positions", f.fitted_at_record},
+          {"threshold", f.threshold},
+          {"scale", f.scale},
+          {"threshold_over_resamples", spread_json(f.threshold_spread)},
+          {"scale_over_resamples", spread_json(f.scale_spread)}};
+}
+
+json precision_json(const precision_finding& p) {
+  json cells = json::object();
+  for (const statistic k : every_statistic) cells[statistic_names[k]] = p.cell_needed[k];
+  return {{"realizations_needed", p.realizations_needed},
+          {"realizations_needed_by_column", cells},
+          {"text", rerun_text(p)},
+          {"inner",
+           {{"p05_median_relative_half_width", p.p05_half_width},
+            {"p95_median_relative_half_width", p.p95_half_width},
+            {"p05_simulations_needed", p.p05_needed},
+            {"p95_simulations_needed", p.p95_needed}}}};
+}
+
 }  // namespace
 
 std::string json_results(const run_setup& setup, const run_record& record,
-                         const run_findings& f) {
+                         const run_findings& f, const decision_findings& d) {
   json doc;
   doc["program"] = "peakrisk";
   doc["version"] = PEAKRISK_VERSION;
@@ -156,6 +222,27 @@ std::string json_results(const run_setup& setup, const run_record& record,
     ratios[r.kind] = {{"ratio", r.name}, {"value", r.value}, {"text", r.text}};
   doc["ratios"] = ratios;
 
+  json notes = json::array();
+  for (const setup_note& n : d.notes)
+    notes.push_back({{"kind", n.kind}, {"text", n.text}});
+  doc["notes"] = notes;
+  doc["targets"] = targets_json(d);
+  doc["fit"] = fit_json(d.fit);
+  const assumption_figures& a = d.assumptions;
+  doc["assumptions"] = {{"negative_slope_share", a.negative_slope_share},
+                        {"lowest_concentration", a.lowest_concentration},
+                        {"lowest_accepted_concentration", a.lowest_accepted},
+                        {"rejected_share", a.rejected_share}};
+  doc["precision"] = precision_json(d.precision);
+  if (record.until_precise) {
+    const run_record::precision_run& u = *record.until_precise;
+    doc["until_precise"] = {{"tolerance", u.tolerance},
+                            {"started", u.started},
+                            {"chosen", u.chosen},
+                            {"capped", u.capped},
+                            {"cap", u.cap},
+                            {"text", precise_run_text(u)}};
+  }
   doc["session"] = {{"command_line", record.command_line},
                     {"started", local_time_text(record.start_time)},
                     {"finished", local_time_text(record.finish_time)},

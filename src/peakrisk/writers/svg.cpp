@@ -249,6 +249,25 @@ void draw_band(std::string* svg, const chart& c, std::span<const double> x1,
           points_text(c, x2, y2, true) + "\" " + style + clip(c) + "/>\n";
 }
 
+void draw_points(std::string* svg, const chart& c, std::span<const double> x,
+                 std::span<const double> y, double r, const std::string& style) {
+  auto inside = [](const scale& s, double v) {
+    return v >= s.lo && v <= s.hi && (!s.log || v > 0.0);
+  };
+  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    if (!inside(c.x, x[i]) || !inside(c.y, y[i])) continue;
+    *svg += "<circle cx=\"" + px(place(c.x, x[i])) + "\" cy=\"" + px(place(c.y, y[i])) +
+            "\" r=\"" + px(r) + "\" " + style + "/>\n";
+  }
+}
+
+void draw_vline(std::string* svg, const chart& c, double x, const std::string& style) {
+  if (!(x >= c.x.lo && x <= c.x.hi)) return;
+  const std::string at = px(place(c.x, x));
+  *svg += "<line x1=\"" + at + "\" y1=\"" + px(c.top) + "\" x2=\"" + at + "\" y2=\"" +
+          px(c.bottom) + "\" " + style + "/>\n";
+}
+
 void draw_bar(std::string* svg, const chart& c, double x0, double x1, double y_top,
               double height, const std::string& style) {
   const double a = place(c.x, x0), b = place(c.x, x1);

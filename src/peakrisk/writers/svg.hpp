@@ -75,6 +75,14 @@ void draw_band(std::string* svg, const chart& c, std::span<const double> x1,
                std::span<const double> y1, std::span<const double> x2,
                std::span<const double> y2, const std::string& style);
 
+// A round marker of radius r pixels at each point (x[i], y[i]) inside the
+// plot area; points outside it are left out.
+void draw_points(std::string* svg, const chart& c, std::span<const double> x,
+                 std::span<const double> y, double r, const std::string& style);
+
+// A vertical line in data units at x, over the whole plot area.
+void draw_vline(std::string* svg, const chart& c, double x, const std::string& style);
+
 // A rectangle in data units x0..x1 and pixels y_top..y_top + height.
 void draw_bar(std::string* svg, const chart& c, double x0, double x1, double y_top,
               double height, const std::string& style);
