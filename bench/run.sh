@@ -5,7 +5,8 @@
 # goals are stated in. "further-outputs" is the all-cores run that also
 # writes the HTML report, the JSON results and the realizations file, and so
 # keeps the 1st to 99th percentiles of every realization; it takes turns with
-# the plain all-cores run, and the last line gives their ratio.
+# the plain all-cores run, and a line gives their ratio; "targets" adds two
+# targets to it and takes turns with it.
 #
 #   bench/run.sh [REPEATS [BASELINE]]
 #
@@ -68,6 +69,8 @@ command_for() {  # build path
     two-cores) echo "taskset -c 0,1 $1/peakrisk --seed 1 --threads 0 $size.in 1" ;;
     further-outputs) echo "$1/peakrisk --seed 1 --threads 0 --html r.html --json r.json \
                           --realizations r.csv $size.in 1" ;;
+    targets) echo "$1/peakrisk --seed 1 --threads 0 --target 1e-3 --target 1e-2 \
+                  --html r.html --json r.json --realizations r.csv $size.in 1" ;;
     serial-bound) echo "bound $1/bench/peakrisk_serial_bound 1 $size.in" ;;
     bound-loaded) echo "bound $1/bench/peakrisk_drawing_under_load $(($(nproc) - 1)) $size.in" ;;
   esac
@@ -89,19 +92,23 @@ for size in 1000x1000 1000x10000 2000x100000; do
   sims=$((outer * inner))
   size_paths=$paths
   [ "$size" = 1000x10000 ] && size_paths="$paths bound-loaded"
-  [ "$size" = 2000x100000 ] && size_paths="all-cores further-outputs serial-bound"
+  [ "$size" = 2000x100000 ] && size_paths="all-cores further-outputs targets serial-bound"
   for path in $size_paths; do
     now_cmd=$(command_for "$root/build-bench" "$path")
     base_cmd=$(command_for "$work/baseline/build" "$path")
     # The further outputs take turns with the plain all-cores run of the
-    # same tree, so that their cost is a ratio of the same sitting.
-    plain_cmd=$(command_for "$root/build-bench" all-cores)
+    # same tree, and the targets with the further outputs alone, so that
+    # their cost is a ratio of the same sitting.
+    partner=""
+    [ "$path" = further-outputs ] && partner=all-cores
+    [ "$path" = targets ] && partner=further-outputs
+    plain_cmd=$(command_for "$root/build-bench" "${partner:-all-cores}")
     : > "$work/now"
     : > "$work/base"
     : > "$work/plain"
     for r in $(seq "$repeats"); do
       (cd "$work" && run_once $now_cmd) >> "$work/now"
-      if [ "$path" = further-outputs ]; then
+      if [ -n "$partner" ]; then
         (cd "$work" && run_once $plain_cmd) >> "$work/plain"
       elif [ -n "$baseline" ] && [ "$path" != bound-loaded ]; then
         (cd "$work" && run_once $base_cmd) >> "$work/base"
@@ -114,11 +121,11 @@ for size in 1000x1000 1000x10000 2000x100000; do
     key=$(echo "${path}_$size" | tr -- '-x' '__')
     eval "ns_$key=$ns"
     eval "mib_$key=$mib"
-    if [ "$path" = further-outputs ]; then
+    if [ -n "$partner" ]; then
       set -- $(median < "$work/plain")
-      plain_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
+      eval "partner_$key=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')"
     fi
-    if [ -n "$baseline" ] && [ "$path" != further-outputs ] && [ "$path" != bound-loaded ]; then
+    if [ -n "$baseline" ] && [ -z "$partner" ] && [ "$path" != bound-loaded ]; then
       set -- $(median < "$work/base")
       base_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
       printf " %12s %8s" "$base_ns" "$(awk -v a="$base_ns" -v b="$ns" 'BEGIN { printf "%.2f", a / b }')"
@@ -139,8 +146,11 @@ awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
   if (l > 0) printf "1000x10000: serial bound with every other core busy / alone = %.2f\n", l / b
   if (l > 0) printf "1000x10000: all cores / serial bound with every other core busy = %.2f\n", a / l
 }'
-awk -v w="$ns_further_outputs_2000_100000" -v a="$plain_ns" 'BEGIN {
+awk -v w="$ns_further_outputs_2000_100000" -v a="$partner_further_outputs_2000_100000" 'BEGIN {
   printf "2000x100000: all cores with the further outputs / without, in turns = %.2f (%s / %s ns; goal <= 1.15)\n", w / a, w, a
+}'
+awk -v w="$ns_targets_2000_100000" -v a="$partner_targets_2000_100000" 'BEGIN {
+  printf "2000x100000: the further outputs with two targets / without, in turns = %.2f (%s / %s ns; goal <= 1.03)\n", w / a, w, a
 }'
 
 # The performance goals, each with the speed-up it asked of the tree it was

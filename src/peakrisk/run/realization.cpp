@@ -4,6 +4,10 @@
 #include <cmath>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "peakrisk/analysis/order_statistics.hpp"
 #include "peakrisk/model/dose_response.hpp"
 #include "peakrisk/model/peaks.hpp"
@@ -198,14 +202,30 @@ finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort,
 
 namespace {
 
-// The risks of risks[1..m] above each target, added to counts.
+// The risks of risks[1..m] above each target, added to counts. Four at a
+// time in SSE2 where the build has it: the same comparison, so the same
+// count (a NaN compares false either way).
 void count_above(const realization_log& log, dvec risks, std::int32_t m,
                  std::int32_t* counts) {
   for (std::int32_t t = 0; t < log.n_targets; ++t) {
     const double target = log.targets[t];
-    std::int32_t c = 0;
-    for (std::int32_t i = 1; i <= m; ++i) c += risks[i] > target;
-    counts[t] += c;
+    std::int32_t i = 1;
+    std::int64_t c = 0;
+#if defined(__SSE2__)
+    const __m128d bound = _mm_set1_pd(target);
+    __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+    for (; i + 3 <= m; i += 4) {
+      // A true comparison is all ones, -1 as a 64-bit lane.
+      a = _mm_sub_epi64(a, _mm_castpd_si128(_mm_cmpgt_pd(_mm_loadu_pd(&risks[i]), bound)));
+      b = _mm_sub_epi64(b,
+                        _mm_castpd_si128(_mm_cmpgt_pd(_mm_loadu_pd(&risks[i + 2]), bound)));
+    }
+    std::int64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(a, b));
+    c = lanes[0] + lanes[1];
+#endif
+    for (; i <= m; ++i) c += risks[i] > target;
+    counts[t] += static_cast<std::int32_t>(c);
   }
 }
 
