@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -145,5 +146,44 @@ TEST(Format, NumberTextsOfTheFurtherOutputs) {
   EXPECT_EQ(peakrisk::fixed_text(-0.04, 1), "-0.0");
   EXPECT_EQ(peakrisk::fixed_text(1e20, 0), "100000000000000000000");
 }
+
+#if defined(PEAKRISK_PORTABLE_FORMAT) && defined(__cpp_lib_to_chars)
+// Built with the conversions of printf and strtod forced, the shortest texts
+// are still the C++ library's, character for character: on the powers of
+// two (whose interval of reading back is wider above), the smallest and
+// largest doubles, values whose fixed and exponent forms are equally long,
+// and random doubles of every magnitude.
+TEST(Format, PortableShortestTextIsTheLibrarys) {
+  std::vector<double> values = {5e-324,
+                                2.2250738585072009e-308,
+                                1.7976931348623157e308,
+                                1e21,
+                                1e22,
+                                123456789012345680000.0,
+                                1e-5,
+                                1e-4,
+                                1e-3,
+                                0.001234,
+                                12345.0,
+                                100000.0,
+                                1e15,
+                                1e16,
+                                9.5367431640625e-07};
+  for (int k = -1074; k <= 1023; ++k) values.push_back(std::ldexp(1.0, k));
+  std::mt19937_64 gen(11);
+  for (int i = 0; i < 50000; ++i) {
+    double x;
+    const std::uint64_t bits = gen();
+    std::memcpy(&x, &bits, sizeof x);
+    if (std::isfinite(x)) values.push_back(x);
+    values.push_back(static_cast<double>(gen() % 1000000) / 1000.0);
+  }
+  for (const double x : values) {
+    char want[64];
+    char* end = std::to_chars(want, want + sizeof want, x).ptr;
+    ASSERT_EQ(peakrisk::shortest_text(x), std::string(want, end)) << std::hexfloat << x;
+  }
+}
+#endif
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "peakrisk/distributions/special.hpp"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 
 #include "peakrisk/numeric/fatal.hpp"
@@ -57,7 +55,8 @@ bool beta_fraction(double a, double b, double x, double* result) {
 }  // namespace
 
 double log_gamma(double x) {
-  if (x <= 0.0) return std::bit_cast<double>(std::uint64_t{0x000FFFFFFFFFFFFF});
+  // The largest subnormal, bit pattern 000FFFFFFFFFFFFF.
+  if (x <= 0.0) return 0x0.fffffffffffffp-1022;
   double s = 0.0;
   double t = x + 7.0;
   for (int k = 8; k >= 1; --k) {
