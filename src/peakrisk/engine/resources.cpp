@@ -19,7 +19,7 @@ std::string mib(std::uint64_t bytes) {
 }  // namespace
 
 std::int32_t usable_cores() {
-#if defined(CPU_COUNT)
+#if PEAKRISK_HAVE_AFFINITY
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
 #endif

@@ -1,0 +1,164 @@
+// The engine compiled to WebAssembly, under Node, through the call the page
+// makes (web/engine.js): the recorded cases byte for byte, every output of
+// the bundled example as the native program writes it, a refused input with
+// the program's message, and the options' checks.
+//
+// node engine_test.js ENGINE_JS ENGINE_API_JS TEST_DATA_DIR PEAKRISK_EXE
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { execFileSync, spawnSync } = require("node:child_process");
+
+const [engineJs, apiJs, dataDir, exe] = process.argv.slice(2);
+const peakriskExe = path.resolve(exe);
+const factory = require(path.resolve(engineJs));
+const { peakriskRunEngine } = require(path.resolve(apiJs));
+const example = fs.readFileSync(path.join(dataDir, "../../examples/riverside.in"), "utf8");
+
+// The cases of cases.txt, and each one's input as make_golden.sh writes it.
+function goldenCases() {
+  return fs.readFileSync(path.join(dataDir, "golden/cases.txt"), "utf8")
+    .split("\n")
+    .filter((l) => l.trim() !== "" && !l.startsWith("#"))
+    .map((l) => {
+      const [name, seed, batch, outer, inner, lo, hi] = l.trim().split(/\s+/);
+      return { name, seed, batch, outer, inner, lo, hi };
+    });
+}
+
+function caseInput(c) {
+  const replace = { 2: "case.dr", 3: "case.pct", 4: "case.rpt", 5: `${c.outer} ${c.inner}`,
+                    9: `${c.lo} ${c.hi}` };
+  const lines = example.split("\n");
+  if (lines[lines.length - 1] === "") lines.pop();
+  return lines.map((line, i) => replace[i + 1] ?? line).join("\n") + "\n";
+}
+
+const recorded = (c, kind) => fs.readFileSync(path.join(dataDir, "golden", `${c.name}.${kind}`));
+
+// An output without what differs between two runs of one seed: the times
+// and the command line.
+function timesAside(name, bytes) {
+  const text = Buffer.from(bytes).toString("latin1");
+  if (name.endsWith(".rpt")) return text.slice(text.indexOf(" Random Number Seed"));
+  if (name.endsWith(".json")) {
+    const doc = JSON.parse(Buffer.from(bytes).toString("utf8"));
+    delete doc.session;
+    return JSON.stringify(doc);
+  }
+  if (name.endsWith(".html")) {
+    const a = text.indexOf("<!-- session -->");
+    const b = text.indexOf("<!-- /session -->");
+    assert.ok(a >= 0 && b > a, `${name} has its session comments`);
+    return text.slice(0, a) + text.slice(b);
+  }
+  return text;
+}
+
+// The native program on the same input in a fresh folder: status, console,
+// diagnostics and every file it wrote.
+function native(inputName, text, args) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "peakrisk-web-"));
+  try {
+    fs.writeFileSync(path.join(dir, inputName), text);
+    const p = spawnSync(peakriskExe, [...args, inputName, "1"], { cwd: dir });
+    const files = {};
+    for (const f of fs.readdirSync(dir))
+      if (f !== inputName) files[f] = fs.readFileSync(path.join(dir, f));
+    return { status: p.status, console: p.stdout.toString(), diagnostics: p.stderr.toString(),
+             files };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const further = { html: "case.html", json: "case.json", realizations: "case.csv" };
+const furtherArgs = ["--html", "case.html", "--json", "case.json", "--realizations", "case.csv"];
+
+test("the recorded cases give the recorded bytes and the program's further outputs",
+     async () => {
+  const engine = await factory({});
+  for (const c of goldenCases()) {
+    if (c.batch === "0") continue;  // run() is batch mode
+    const r = peakriskRunEngine(engine, caseInput(c), { seed: c.seed, name: "case.in", ...further });
+    assert.strictEqual(r.status, 0, c.name + r.diagnostics);
+    assert.strictEqual(r.diagnostics, "", c.name);
+    assert.strictEqual(r.console, recorded(c, "out").toString(), c.name);
+    assert.deepStrictEqual(Object.keys(r.bytes).sort(),
+                           ["case.csv", "case.dr", "case.html", "case.json", "case.pct",
+                            "case.rpt"], c.name);
+    assert.ok(Buffer.from(r.bytes["case.dr"]).equals(recorded(c, "dr")), c.name + " dr");
+    assert.ok(Buffer.from(r.bytes["case.pct"]).equals(recorded(c, "pct")), c.name + " pct");
+    assert.strictEqual(timesAside("case.rpt", r.bytes["case.rpt"]),
+                       recorded(c, "rpt").toString("latin1"), c.name + " rpt");
+    const p = native("case.in", caseInput(c), ["--seed", c.seed, ...furtherArgs]);
+    assert.strictEqual(p.status, 0, c.name + p.diagnostics);
+    for (const name of Object.keys(r.bytes))
+      assert.strictEqual(timesAside(name, r.bytes[name]), timesAside(name, p.files[name]),
+                         `${c.name} ${name}`);
+  }
+});
+
+test("the bundled example as the page runs it: the program's bytes, progress told",
+     async () => {
+  const told = [];
+  const engine = await factory({ onProgress: (done, total) => told.push([done, total]) });
+  const options = { seed: 20261222, name: "riverside.in", html: "riverside.html",
+                    json: "riverside.json", realizations: "riverside.csv" };
+  const r = peakriskRunEngine(engine, example, options);
+  const p = native("riverside.in", example, ["--seed", "20261222", "--html", "riverside.html",
+                                             "--json", "riverside.json", "--realizations",
+                                             "riverside.csv"]);
+  assert.strictEqual(r.status, 0);
+  assert.strictEqual(r.console, p.console);
+  assert.strictEqual(r.diagnostics, p.diagnostics);
+  assert.deepStrictEqual(Object.keys(r.bytes).sort(), Object.keys(p.files).sort());
+  for (const name of ["riverside.dr", "riverside.pct", "riverside.csv"])
+    assert.ok(Buffer.from(r.bytes[name]).equals(p.files[name]), name);
+  for (const name of Object.keys(r.bytes))
+    assert.strictEqual(timesAside(name, r.bytes[name]), timesAside(name, p.files[name]), name);
+  assert.strictEqual(r.files["riverside.dr"], p.files["riverside.dr"].toString("utf8"));
+  assert.deepStrictEqual(told.at(-1), [1000, 1000]);
+  assert.ok(told.length >= 1000, "every realization told");
+
+  // A second run on the same instance: nothing of the first is left over.
+  const again = peakriskRunEngine(engine, example, options);
+  assert.ok(Buffer.from(again.bytes["riverside.pct"]).equals(p.files["riverside.pct"]));
+});
+
+test("refused inputs: the program's status, console and message, no files", async () => {
+  const engine = await factory({});
+  const cases = [
+    ["n_outer below 501", example.replace("1000 1000", "500 1000")],
+    ["a malformed peak", example.replace("104.0", "98,5")],
+    ["an interval no draw reaches", example.replace("5.0 400.0", "1000 2000")],
+    ["a title with spaces", example.replace("Sulphur_dioxide_Riverside_1987-2022",
+                                            "Sulphur dioxide")],
+  ];
+  for (const [what, text] of cases) {
+    const r = peakriskRunEngine(engine, text, { seed: 1, name: "riverside.in" });
+    const p = native("riverside.in", text, ["--seed", "1"]);
+    assert.strictEqual(r.status, 1, what);
+    assert.strictEqual(r.status, p.status, what);
+    assert.strictEqual(r.console, p.console, what);
+    assert.strictEqual(r.diagnostics, p.diagnostics, what);
+    assert.deepStrictEqual(r.files, {}, what);
+  }
+});
+
+test("options: a seed that is not a whole number and unknown options are refused",
+     async () => {
+  const engine = await factory({});
+  for (const seed of [1.5, "12a", "", NaN, "99999999999999999999"])
+    assert.throws(() => peakriskRunEngine(engine, example, { seed }), RangeError, String(seed));
+  assert.throws(() => peakriskRunEngine(engine, example, { threads: 2 }), TypeError);
+  assert.throws(() => peakriskRunEngine(engine, example, { html: 3 }), TypeError);
+  // As the command line takes them: a sign, and the largest whole numbers.
+  for (const seed of ["+7", "-7", 7n, "9223372036854775807"])
+    assert.strictEqual(
+      peakriskRunEngine(engine, example.replace("1000 1000", "501 11"), { seed }).status, 0);
+});
