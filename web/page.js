@@ -101,10 +101,18 @@
     scalar("", "units", "units", true);
     put("");
     put("[record]");
-    const peaks = list(field("peaks").value);
-    put(`peaks = [${peaks.map(value).join(", ")}]`, "record.peaks");
+    // An array over lines of eight values.
+    const array = (name, key, values) => {
+      const rows = [];
+      for (let i = 0; i < values.length; i += 8) rows.push(values.slice(i, i + 8).join(", "));
+      if (rows.length <= 1) return put(`${name} = [${rows.join("")}]`, key);
+      put(`${name} = [`, key);
+      rows.forEach((row, i) => put(`  ${row}${i + 1 < rows.length ? "," : ""}`, key));
+      put("]", key);
+    };
+    array("peaks", "record.peaks", list(field("peaks").value).map(value));
     const years = list(field("years").value);
-    if (years.length > 0) put(`years = [${years.map(value).join(", ")}]`, "record.years");
+    if (years.length > 0) array("years", "record.years", years.map(value));
     scalar("record.", "tail_peaks", "tail_peaks");
     put("");
     put("[dose_response]");
