@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds everything and runs the whole test suite. With SANITIZE=1 the build
-# (in build-asan/) uses AddressSanitizer and UndefinedBehaviorSanitizer; with
-# WERROR=1 every compiler warning is an error.
+# Builds everything and runs the whole test suite, the web page's tests with
+# it (scripts/web.sh builds the page). With SANITIZE=1 the build (in
+# build-asan/) uses AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# page is left out (it holds no code of its own that the native build does
+# not); with WERROR=1 every compiler warning is an error.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh --tests
@@ -10,7 +12,8 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   flags="-DPEAKRISK_TESTS=ON -DPEAKRISK_SANITIZE=ON"
 else
   dir=build
-  flags="-DPEAKRISK_TESTS=ON"
+  sh scripts/web.sh
+  flags="-DPEAKRISK_TESTS=ON -DPEAKRISK_WEB_DIR=$(pwd)/build-web"
 fi
 werror=OFF
 [ "${WERROR:-0}" = 1 ] && werror=ON
