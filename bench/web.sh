@@ -1,0 +1,40 @@
+#!/bin/sh
+# The WebAssembly engine under Node against the native program, both on one
+# thread, at 1000 x 10000, in one sitting: REPEATS (default 7) runs of each
+# in turns, the medians and their ratio. The engine's figure is the run
+# in-process (its module instantiated before); the program's is its whole
+# process, start and files included, so the ratio, if anything, flatters
+# neither side's start.
+#
+#   bench/web.sh [REPEATS]
+set -e
+cd "$(dirname "$0")/.."
+repeats=${1:-7}
+sh scripts/deps.sh
+sh scripts/web.sh >/dev/null
+cmake -S . -B build-bench -DPEAKRISK_BENCH=ON -DPEAKRISK_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc)" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+awk 'NR == 5 { print 1000, 10000; next } { print }' examples/riverside.in > "$work/bench.in"
+root=$(pwd)
+: > "$work/native"
+: > "$work/wasm"
+i=0
+while [ "$i" -lt "$repeats" ]; do
+  start=$(date +%s%N)
+  (cd "$work" && "$root/build-bench/peakrisk" --seed 20261222 bench.in 1 >/dev/null)
+  end=$(date +%s%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }' >> "$work/native"
+  node bench/web_engine.js build-web/web/peakrisk-engine.js web/engine.js "$work/bench.in" \
+    >> "$work/wasm"
+  i=$((i + 1))
+done
+median() { sort -n "$1" | awk -v n="$repeats" 'NR == int((n + 1) / 2) { print }'; }
+native=$(median "$work/native")
+wasm=$(median "$work/wasm")
+printf '1000x10000, one thread, median of %s\n' "$repeats"
+printf '  native program   %8.3f s\n' "$native"
+printf '  wasm under Node  %8.3f s\n' "$wasm"
+awk -v n="$native" -v w="$wasm" 'BEGIN { printf "  wasm / native    %8.2f (goal: 2 or less)\n", w / n }'
+printf '  page             %8d bytes (goal: under 2 MB)\n' "$(wc -c < build-web/peakrisk.html)"
