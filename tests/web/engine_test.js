@@ -45,11 +45,7 @@ const recorded = (c, kind) => fs.readFileSync(path.join(dataDir, "golden", `${c.
 function timesAside(name, bytes) {
   const text = Buffer.from(bytes).toString("latin1");
   if (name.endsWith(".rpt")) return text.slice(text.indexOf(" Random Number Seed"));
-  if (name.endsWith(".json")) {
-    const doc = JSON.parse(Buffer.from(bytes).toString("utf8"));
-    delete doc.session;
-    return JSON.stringify(doc);
-  }
+  if (name.endsWith(".json")) return text.slice(0, text.lastIndexOf('"session"'));  // its last member
   if (name.endsWith(".html")) {
     const a = text.indexOf("<!-- session -->");
     const b = text.indexOf("<!-- /session -->");

@@ -36,10 +36,8 @@ def times_aside(name, data):
     text = data.decode("utf-8")
     if name.endswith(".rpt"):
         return text[text.index(" Random Number Seed"):]
-    if name.endswith(".json"):
-        doc = json.loads(text)
-        del doc["session"]
-        return json.dumps(doc)
+    if name.endswith(".json"):  # its last member
+        return text[:text.rindex('"session"')]
     if name.endswith(".html"):
         return text[:text.index("<!-- session -->")] + text[text.index("<!-- /session -->"):]
     return text
@@ -95,7 +93,8 @@ class Browser:
         self.next_id = 0
         self.errors = []
         self.events = []
-        for domain in ("Page", "Runtime", "Log"):
+        self.requests = []
+        for domain in ("Page", "Runtime", "Log", "Network"):
             self.call(domain + ".enable")
 
     def close(self):
@@ -114,6 +113,8 @@ class Browser:
                                         for a in params["args"]))
         elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
             self.errors.append(params["entry"]["text"])
+        elif method == "Network.requestWillBeSent":
+            self.requests.append(params["request"]["url"])
         elif method:
             self.events.append(method)
 
@@ -140,6 +141,7 @@ class Browser:
 
     def open(self, url):
         self.events.clear()
+        self.requests.clear()
         self.call("Page.navigate", url=url)
         self.wait_for("document.readyState === 'complete' && !!window.peakrisk")
 
@@ -207,6 +209,10 @@ class Page(unittest.TestCase):
 
     def tearDown(self):
         self.assertEqual(self.browser.errors, [], "console errors")
+        # Nothing fetched but the page itself and what it makes.
+        self.assertIn(self.url, self.browser.requests)
+        self.assertEqual([u for u in self.browser.requests
+                          if u != self.url and not u.startswith(("blob:", "data:"))], [])
 
     def assert_native_files(self, files):
         """files: name -> {sha256, text}, against the native program's."""
