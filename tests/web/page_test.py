@@ -329,6 +329,37 @@ class Page(unittest.TestCase):
         self.assertTrue(b.js("document.getElementById('results').hidden"))
         self.assertEqual(b.js("document.querySelectorAll('#downloads a').length"), 0)
 
+    def engine_reads_site_files(self):
+        status = self.browser.js("window.peakrisk.run('title = \"t\"\\n', {name: 't.toml'})"
+                                 ".then(r => r.diagnostics)")
+        return "input item" not in status
+
+    def test_site_form_runs_and_names_the_field_of_a_refused_value(self):
+        b = self.browser
+        if not self.engine_reads_site_files():
+            self.skipTest("the engine reads no site files")
+        b.click("#load-example")
+        b.click("#tab-form")
+        b.type_into("#seed", SEED)
+        b.click("#run")
+        b.wait_for("!document.getElementById('results').hidden")
+        files = b.js(DOWNLOADS)
+        self.assertIn("riverside.toml", files)
+        self.assertEqual(files["riverside.toml"]["text"],
+                         b.js("document.getElementById('site-text').textContent"))
+        # The form's site file says what the card says, with units and years:
+        # the same draws, so the same dose-risk and percentile files.
+        for name in ("riverside.dr", "riverside.pct"):
+            self.assertEqual(files[name]["sha256"], hashlib.sha256(self.native[name]).hexdigest())
+        # A value that is no number: the engine's message beside its field,
+        # the field marked, no results.
+        b.type_into("input[name=slope]", "steep")
+        b.click("#run")
+        b.wait_for("document.querySelector('.error[data-for=\"dose_response.slope\"]')"
+                   ".textContent !== ''")
+        self.assertEqual(b.js("document.querySelector('input[name=slope]')"
+                              ".getAttribute('aria-invalid')"), "true")
+        self.assertTrue(b.js("document.getElementById('results').hidden"))
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
