@@ -348,7 +348,8 @@
     const list = $("downloads");
     list.replaceChildren();
     for (const name of Object.keys(result.files)) list.append(download(name, bytes[name]));
-    if (input.fromForm) list.append(download(input.name, new TextEncoder().encode(input.text)));
+    if (input.name.endsWith(".toml"))  // the site file the run read
+      list.append(download(input.name, new TextEncoder().encode(input.text)));
     const html = Object.keys(result.files).find((n) => n.endsWith(".html"));
     const report = $("report");
     if (html) report.srcdoc = result.files[html];
