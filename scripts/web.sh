@@ -7,7 +7,7 @@ set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh web
 # emscripten's optimizer loads acorn from Debian's folder of node modules.
-NODE_PATH=$(dirname "$(dpkg -L node-acorn | grep '/acorn$' | head -n 1)")
+NODE_PATH=$(dirname "$(dpkg -L node-acorn | grep '/nodejs/acorn$')")
 export NODE_PATH
 emcmake cmake -S . -B build-web >/dev/null
 cmake --build build-web -j "$(nproc)"
