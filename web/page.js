@@ -354,7 +354,9 @@
     const report = $("report");
     if (html) report.srcdoc = result.files[html];
     report.hidden = !html;
-    $("console").textContent = result.console + result.diagnostics;
+    $("console").textContent = result.console;
+    $("notes").textContent = result.diagnostics.trim();  // a successful run's notes
+    $("notes").hidden = result.diagnostics.trim() === "";
     $("results").hidden = false;
   }
 

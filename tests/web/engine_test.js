@@ -82,7 +82,7 @@ test("the recorded cases give the recorded bytes and the program's further outpu
     if (c.batch === "0") continue;  // run() is batch mode
     const r = peakriskRunEngine(engine, caseInput(c), { seed: c.seed, name: "case.in", ...further });
     assert.strictEqual(r.status, 0, c.name + r.diagnostics);
-    assert.strictEqual(r.diagnostics, "", c.name);
+    assert.strictEqual(r.diagnostics, recorded(c, "err").toString(), c.name);
     assert.strictEqual(r.console, recorded(c, "out").toString(), c.name);
     assert.deepStrictEqual(Object.keys(r.bytes).sort(),
                            ["case.csv", "case.dr", "case.html", "case.json", "case.pct",

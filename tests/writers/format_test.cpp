@@ -142,6 +142,11 @@ TEST(Format, NumberTextsOfTheFurtherOutputs) {
     EXPECT_EQ(peakrisk::scientific_text(c.x, 2), c.two_digits) << c.x;
   }
   EXPECT_EQ(peakrisk::scientific_text(0.000123456, 3), "1.23e-4");
+  EXPECT_EQ(peakrisk::shortest_exponent_text(1e-4), "1e-04");
+  EXPECT_EQ(peakrisk::shortest_exponent_text(2.5e-5), "2.5e-05");
+  EXPECT_EQ(peakrisk::shortest_exponent_text(0.05), "5e-02");
+  EXPECT_EQ(peakrisk::shortest_exponent_text(1234.5), "1.2345e+03");
+  EXPECT_EQ(peakrisk::shortest_exponent_text(1e300), "1e+300");
   EXPECT_EQ(peakrisk::fixed_text(12.25, 1), "12.2");  // a tie goes to even
   EXPECT_EQ(peakrisk::fixed_text(-0.04, 1), "-0.0");
   EXPECT_EQ(peakrisk::fixed_text(1e20, 0), "100000000000000000000");
@@ -149,7 +154,8 @@ TEST(Format, NumberTextsOfTheFurtherOutputs) {
 
 #if defined(PEAKRISK_PORTABLE_FORMAT) && defined(__cpp_lib_to_chars)
 // Built with the conversions of printf and strtod forced, the shortest texts
-// are still the C++ library's, character for character: on the powers of
+// (either form, and the exponent form alone) are still the C++ library's,
+// character for character: on the powers of
 // two (whose interval of reading back is wider above), the smallest and
 // largest doubles, values whose fixed and exponent forms are equally long,
 // and random doubles of every magnitude.
@@ -178,10 +184,14 @@ TEST(Format, PortableShortestTextIsTheLibrarys) {
     if (std::isfinite(x)) values.push_back(x);
     values.push_back(static_cast<double>(gen() % 1000000) / 1000.0);
   }
+  values.push_back(0.0);
   for (const double x : values) {
     char want[64];
     char* end = std::to_chars(want, want + sizeof want, x).ptr;
     ASSERT_EQ(peakrisk::shortest_text(x), std::string(want, end)) << std::hexfloat << x;
+    end = std::to_chars(want, want + sizeof want, x, std::chars_format::scientific).ptr;
+    ASSERT_EQ(peakrisk::shortest_exponent_text(x), std::string(want, end))
+        << std::hexfloat << x;
   }
 }
 #endif

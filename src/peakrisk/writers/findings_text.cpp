@@ -1,6 +1,5 @@
 #include "peakrisk/writers/findings_text.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -79,10 +78,7 @@ std::array<ratio_finding, 3> ratio_findings(const run_findings& f) {
 }
 
 std::string target_text(double target) {
-  char buf[64];
-  const auto end =
-      std::to_chars(buf, buf + sizeof buf, target, std::chars_format::scientific).ptr;
-  std::string text(buf, end);
+  std::string text = shortest_exponent_text(target);
   const std::size_t e = text.find('e');
   if (e == std::string::npos) return text;
   const bool negative = text[e + 1] == '-';

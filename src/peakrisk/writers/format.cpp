@@ -106,20 +106,25 @@ decimal_digits shortest_digits(double x) {
 #endif
 
 // The shortest text that reads back as x: fixed or exponent form, whichever
-// is shorter, fixed on a tie; an exponent of at least two digits.
-int shortest_chars(char* buf, double x) {
+// is shorter, fixed on a tie, or with exponent_only the exponent form; an
+// exponent of at least two digits.
+int shortest_chars(char* buf, double x, bool exponent_only) {
 #if PEAKRISK_LIBRARY_TO_CHARS
-  return static_cast<int>(std::to_chars(buf, buf + 63, x).ptr - buf);
+  const auto r = exponent_only
+                     ? std::to_chars(buf, buf + 63, x, std::chars_format::scientific)
+                     : std::to_chars(buf, buf + 63, x);
+  return static_cast<int>(r.ptr - buf);
 #else
   const char* sign = std::signbit(x) ? "-" : "";
   if (std::isnan(x)) return std::snprintf(buf, 64, "%snan", sign);
   if (std::isinf(x)) return std::snprintf(buf, 64, "%sinf", sign);
-  if (x == 0) return std::snprintf(buf, 64, "%s0", sign);
+  if (x == 0) return std::snprintf(buf, 64, exponent_only ? "%s0e+00" : "%s0", sign);
   const decimal_digits d = shortest_digits(x);
   char exponent_form[48], fixed_form[400];
   std::snprintf(exponent_form, sizeof exponent_form, "%s%c%s%se%c%02d", sign, d.digits[0],
                 d.count > 1 ? "." : "", d.digits + 1, d.exponent < 0 ? '-' : '+',
                 std::abs(d.exponent));
+  if (exponent_only) return std::snprintf(buf, 64, "%s", exponent_form);
   const int point = d.exponent + 1;  // digits before the point
   if (point <= 0)
     std::snprintf(fixed_form, sizeof fixed_form, "%s0.%s%s", sign,
@@ -179,7 +184,12 @@ std::string format_exponent(double x, int width, int precision) {
 
 std::string shortest_text(double x) {
   char buf[64];
-  return std::string(buf, static_cast<std::size_t>(shortest_chars(buf, x)));
+  return std::string(buf, static_cast<std::size_t>(shortest_chars(buf, x, false)));
+}
+
+std::string shortest_exponent_text(double x) {
+  char buf[64];
+  return std::string(buf, static_cast<std::size_t>(shortest_chars(buf, x, true)));
 }
 
 std::string scientific_text(double x, int significant) {

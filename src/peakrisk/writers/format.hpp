@@ -35,6 +35,10 @@ void append_fixed(std::string& text, double x, int width, int decimals);
 // The shortest text that reads back as exactly x ("0.1", "2.5e-05").
 std::string shortest_text(double x);
 
+// The shortest text in exponent form that reads back as exactly x ("1e-04",
+// "2.5e-05").
+std::string shortest_exponent_text(double x);
+
 // x with `significant` digits in exponent form, the exponent without a plus
 // sign or leading zeros: 0.0704 with 2 digits is "7.0e-2".
 std::string scientific_text(double x, int significant);

@@ -1,5 +1,3 @@
-#include <charconv>
-
 #include "peakrisk/writers/format.hpp"
 #include "peakrisk/writers/further_files.hpp"
 
@@ -7,12 +5,9 @@ namespace peakrisk {
 
 namespace {
 
-// "above_1e-04": the target in the C++ library's shortest exponent form.
+// "above_1e-04": the target in its shortest exponent form.
 std::string target_column(double target) {
-  char buf[64];
-  const auto end =
-      std::to_chars(buf, buf + sizeof buf, target, std::chars_format::scientific).ptr;
-  return "above_" + std::string(buf, end);
+  return "above_" + shortest_exponent_text(target);
 }
 
 }  // namespace
