@@ -92,7 +92,6 @@ class Browser:
                                               timeout=120, suppress_origin=True)
         self.next_id = 0
         self.errors = []
-        self.events = []
         self.requests = []
         for domain in ("Page", "Runtime", "Log", "Network"):
             self.call(domain + ".enable")
@@ -115,8 +114,6 @@ class Browser:
             self.errors.append(params["entry"]["text"])
         elif method == "Network.requestWillBeSent":
             self.requests.append(params["request"]["url"])
-        elif method:
-            self.events.append(method)
 
     def call(self, method, **params):
         self.next_id += 1
@@ -140,7 +137,6 @@ class Browser:
         return r["result"].get("value")
 
     def open(self, url):
-        self.events.clear()
         self.requests.clear()
         self.call("Page.navigate", url=url)
         self.wait_for("document.readyState === 'complete' && !!window.peakrisk")
@@ -163,7 +159,7 @@ class Browser:
                       button="left", clickCount=1)
 
     def type_into(self, selector, text):
-        self.js(f"document.querySelector({json.dumps(selector)}).select()")
+        """Clicks into a field and types text in place of what it holds."""
         self.click(selector)
         self.js(f"document.querySelector({json.dumps(selector)}).select()")
         self.call("Input.insertText", text=text)
@@ -208,6 +204,7 @@ class Page(unittest.TestCase):
         self.browser.open(self.url)
 
     def tearDown(self):
+        self.browser.js("0")  # what the page said meanwhile, read
         self.assertEqual(self.browser.errors, [], "console errors")
         # Nothing fetched but the page itself and what it makes.
         self.assertIn(self.url, self.browser.requests)
