@@ -92,11 +92,15 @@ int start_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args,
     return pid;
   }
   if (chdir(dir.path().c_str()) != 0) _exit(127);
+  exec_peakrisk(args, feed != nullptr ? pipe_ends[0] : -1, -1, -1);
+}
+
+void exec_peakrisk(const std::vector<std::string>& args, int in, int out, int err) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  const int in = feed != nullptr ? pipe_ends[0] : open("/dev/null", O_RDONLY);
-  const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0) in = open("/dev/null", O_RDONLY);
+  if (out < 0) out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err < 0) err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);

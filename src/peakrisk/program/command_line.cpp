@@ -37,6 +37,8 @@ const char* const usage_text =
     "  --json FILE  also write what that report shows, as JSON, to FILE\n"
     "  --realizations FILE  also write one CSV line per realization to FILE:\n"
     "             its drawn inputs, its five percentiles and its mean risk\n"
+    "  --quiet    show no progress bar (standard error shows one where it is a\n"
+    "             terminal)\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "\n"
@@ -106,6 +108,10 @@ command_line parse_command_line(int argc, char** argv) {
     }
     if (std::strcmp(option, "--full-sort") == 0) {
       result.full_sort = true;
+      continue;
+    }
+    if (std::strcmp(option, "--quiet") == 0) {
+      result.quiet = true;
       continue;
     }
     if (std::strcmp(option, "--seed-from-report") == 0 && i + 1 < argc) {
