@@ -44,7 +44,7 @@ const char* const usage_text =
     "\n"
     "The run ends with status 0 when its files are written, 1 when it fails\n"
     "(a message on standard error says why; no output file is then changed),\n"
-    "130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stops it.\n";
+    "128 + N when signal N stops it (130 for SIGINT, 143 for SIGTERM).\n";
 
 [[noreturn]] void command_line_failure() {
   fatal_error(
