@@ -66,7 +66,7 @@ std::atomic<const char*> note_text{nullptr};
 constexpr int max_signal = 65;
 char signal_messages[max_signal][96];
 
-// The suffixes of a temporary file and of a kept previous target.
+// The suffixes of a temporary file and of a kept previous file.
 constexpr const char* temp_marker = ".peakrisk-";
 constexpr const char* backup_marker = "old-";
 constexpr std::size_t random_chars = 6;  // as mkstemp's XXXXXX
@@ -107,6 +107,7 @@ void write_all(int fd, const char* text) {
 }
 
 void publish_note() {
+  note_text.store(nullptr);  // a handler meanwhile says the plain note
   std::string devices, descriptors;
   for (const entry& e : outputs) {
     if (e.how != route::direct) continue;
@@ -217,15 +218,15 @@ std::string temporary_directory() {
   return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
 }
 
-// What every temporary file and kept target of base in dir is named from:
-// ".<base>.peakrisk-", base cut where the longest name made from it (a kept
-// target's, "old-" and six characters more) would not fit the directory.
 // The longest file name the directory takes.
 long longest_name(const std::string& dir) {
   const long longest = pathconf(dir.c_str(), _PC_NAME_MAX);
   return longest > 0 ? longest : NAME_MAX;
 }
 
+// What every temporary file and kept previous file of base in dir is named
+// from: ".<base>.peakrisk-", base cut where the longest name made from it (a
+// kept file's, "old-" and six characters more) would not fit the directory.
 std::string name_prefix(const std::string& dir, const std::string& base) {
   const long longest = longest_name(dir);
   const std::size_t added =
@@ -236,10 +237,12 @@ std::string name_prefix(const std::string& dir, const std::string& base) {
   return "." + base.substr(0, room) + temp_marker;
 }
 
-// Six characters for a new name, as mkstemp draws them.
+// The characters of the random part of a name, as mkstemp draws them.
+constexpr char name_letters[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// Six characters for a new name.
 std::string random_suffix() {
-  static const char letters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[random_chars];
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -247,7 +250,7 @@ std::string random_suffix() {
       bytes[i] = static_cast<unsigned char>((t >> (8 * i)) ^ getpid());
   }
   std::string s;
-  for (unsigned char b : bytes) s += letters[b % (sizeof letters - 1)];
+  for (unsigned char b : bytes) s += name_letters[b % (sizeof name_letters - 1)];
   return s;
 }
 
@@ -292,9 +295,7 @@ void remove_stale_temporaries(const std::string& dir, const std::string& prefix)
   while (const dirent* item = readdir(d)) {
     const std::string name = item->d_name;
     if (name.size() != prefix.size() + random_chars || !name.starts_with(prefix) ||
-        name.find_first_not_of(
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-            prefix.size()) != std::string::npos)
+        name.find_first_not_of(name_letters, prefix.size()) != std::string::npos)
       continue;
     const int fd =
         openat(dirfd(d), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -396,7 +397,9 @@ int reserve(int fd, off_t length, off_t old_size) {
   if (length == 0) return 0;
   const int error = posix_fallocate(fd, 0, length);
   // A partial reservation may have grown the file: its old length again.
-  if (error != 0 && ftruncate(fd, old_size) != 0) return error;
+  if (error != 0 && ftruncate(fd, old_size) != 0) {
+    // Then only zeros beyond the old bytes remain.
+  }
   return error;
 }
 
@@ -422,12 +425,13 @@ int copy_to_new(int from, off_t length, mode_t mode, const std::string& dir,
 int link_beside(const std::string& target, std::string* path) {
   const std::string dir = parent_of(target);
   const std::string stem = dir + "/" + name_prefix(dir, base_of(target)) + backup_marker;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     *path = stem + random_suffix();
-    if (link(target.c_str(), path->c_str()) == 0) return 0;
-    if (errno != EEXIST) return errno;
+    error = error_of(link(target.c_str(), path->c_str()) == 0);
   }
-  return EEXIST;
+  if (error != 0) path->clear();
+  return error;
 }
 
 // Keeps what e's target holds now, so that it can be put back: a hard link
@@ -760,6 +764,7 @@ void commit_outputs() {
   pthread_sigmask(SIG_BLOCK, &waiting_signals, nullptr);
   n_temps.store(0);  // from here the commit removes what it leaves
   note_text.store(mid_commit_note);
+  note = mid_commit_note;  // what a failure in the commit would otherwise claim
 
   for (entry& e : outputs)
     if (e.how != route::direct)
