@@ -53,7 +53,8 @@ struct terminal_run {
 // pseudo-terminal (its output unprocessed, so that the bytes are the
 // program's), the others into .stdout and .stderr.
 terminal_run run_on_terminal(const scratch_dir& dir, const std::vector<std::string>& args,
-                             bool out_on_terminal, bool err_on_terminal) {
+                             bool out_on_terminal, bool err_on_terminal,
+                             bool in_background = false) {
   terminal_run result;
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
@@ -67,6 +68,15 @@ terminal_run run_on_terminal(const scratch_dir& dir, const std::vector<std::stri
     mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(slave, TCSANOW, &mode);
     if (chdir(dir.path().c_str()) != 0) _exit(127);
+    // In the background: a process group of its own, not the terminal's.
+    if (in_background) {
+      const pid_t job = fork();
+      if (job != 0) {
+        const int status = wait_for_exit(job);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+      }
+      setpgid(0, 0);
+    }
     exec_peakrisk(args, -1, out_on_terminal ? slave : -1, err_on_terminal ? slave : -1);
   }
   // Read until the terminal's last writer is gone; a generous limit that
@@ -110,7 +120,7 @@ void expect_removed_before_anything_else(const std::string& text, const char* wh
 TEST(Progress, ABarWhereStandardErrorIsATerminalUnlessQuiet) {
   // A run of a second or more, long enough for the bar to show.
   auto items = fixture_items();
-  items[5] = "250000";
+  items[5] = "200000";
   scratch_dir dir;
   dir.write("in.txt", input_text(items));
   const std::vector<std::string> args = {"--seed", "3", "--threads", "2", "in.txt", "1"};
@@ -120,18 +130,19 @@ TEST(Progress, ABarWhereStandardErrorIsATerminalUnlessQuiet) {
 
   const struct {
     const char* what;
-    bool out_on_terminal, err_on_terminal, quiet, bar;
+    bool out_on_terminal, err_on_terminal, quiet, in_background, bar;
   } cases[] = {
-      {"console and bar on one terminal", true, true, false, true},
-      {"the bar alone on the terminal", false, true, false, true},
-      {"standard error into a file", true, false, false, false},
-      {"--quiet", true, true, true, false},
+      {"console and bar on one terminal", true, true, false, false, true},
+      {"the bar alone on the terminal", false, true, false, false, true},
+      {"standard error into a file", true, false, false, false, false},
+      {"--quiet", true, true, true, false, false},
+      {"in the background of its terminal", false, true, false, true, false},
   };
   for (const auto& c : cases) {
     std::vector<std::string> given = args;
     if (c.quiet) given.insert(given.begin(), "--quiet");
-    const terminal_run r =
-        run_on_terminal(dir, given, c.out_on_terminal, c.err_on_terminal);
+    const terminal_run r = run_on_terminal(dir, given, c.out_on_terminal,
+                                           c.err_on_terminal, c.in_background);
     EXPECT_EQ(r.status, 0) << c.what;
     const std::string console = c.out_on_terminal ? plain.out : "";
     if (!c.out_on_terminal) {

@@ -62,6 +62,10 @@ void show_progress(progress_bar& bar, const char* phase, std::int64_t done,
   if (now - bar.started < first_shown) return;
   if (bar.shown && now - bar.drawn < redrawn_every) return;
   bar.drawn = now;
+  // A run in the background of its terminal leaves the line to what runs in
+  // front.
+  const pid_t front = tcgetpgrp(bar.fd);
+  if (front != -1 && front != getpgrp()) return;
 
   const double fraction =
       total > 0 ? std::clamp(static_cast<double>(done) / total, 0.0, 1.0) : 0.0;

@@ -2,8 +2,9 @@
 // files, a search), on a terminal: the phase, how much of it is done, a bar
 // and the time left, redrawn in place on one line a few times a second at
 // most. A phase that ends within a fraction of a second shows nothing, and
-// nothing is shown at all unless the stream is a terminal. Whatever else is
-// written to that terminal calls clear_progress first.
+// nothing is shown at all unless the stream is a terminal, nor while the run
+// is in the background there. Whatever else is written to that terminal
+// calls clear_progress first.
 #pragma once
 
 #include <chrono>
