@@ -29,7 +29,9 @@ using namespace peakrisk_test;
 using ::testing::HasSubstr;
 
 TEST(Progress, TheConsoleReachesAFileAsTheRunGoes) {
-  previous_run prev(long_items());
+  auto items = long_items();
+  items[5] = "40000";  // a quarter of a second to the first progress line
+  previous_run prev(items);
   const int pid = start_peakrisk(prev.dir, {"--seed", "3", "in.txt", "1"});
   std::string out;
   for (int i = 0; i < 4000 && out.find("  250    0.1250\n") == std::string::npos; ++i) {
@@ -118,9 +120,14 @@ void expect_removed_before_anything_else(const std::string& text, const char* wh
 }
 
 TEST(Progress, ABarWhereStandardErrorIsATerminalUnlessQuiet) {
-  // A run of a second or more, long enough for the bar to show.
+  // A run of about a second, long enough for the bar to show (a fifth of the
+  // work under the sanitizers, which are some five times slower).
   auto items = fixture_items();
+#if defined(__SANITIZE_ADDRESS__)
+  items[5] = "40000";
+#else
   items[5] = "200000";
+#endif
   scratch_dir dir;
   dir.write("in.txt", input_text(items));
   const std::vector<std::string> args = {"--seed", "3", "--threads", "2", "in.txt", "1"};
