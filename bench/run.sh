@@ -24,8 +24,9 @@ cd "$(dirname "$0")/.."
 repeats=${1:-5}
 baseline=${2:-}
 sh scripts/deps.sh
+. scripts/jobs.sh
 cmake -S . -B build-bench -DPEAKRISK_BENCH=ON -DPEAKRISK_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" >/dev/null
+cmake --build build-bench -j "$jobs" >/dev/null
 root=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,7 +35,7 @@ if [ -n "$baseline" ]; then
   git archive "$baseline" | tar -x -C "$work/baseline"
   cmake -S "$work/baseline" -B "$work/baseline/build" -DPEAKRISK_BENCH=ON \
     -DPEAKRISK_TESTS=OFF >/dev/null
-  cmake --build "$work/baseline/build" -j "$(nproc)" >/dev/null
+  cmake --build "$work/baseline/build" -j "$jobs" >/dev/null
 fi
 
 # One input per size: the bundled example with other counts.

@@ -10,10 +10,11 @@
 set -e
 cd "$(dirname "$0")/.."
 repeats=${1:-7}
+. scripts/jobs.sh
 sh scripts/deps.sh
 sh scripts/web.sh >/dev/null
 cmake -S . -B build-bench -DPEAKRISK_BENCH=ON -DPEAKRISK_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" >/dev/null
+cmake --build build-bench -j "$jobs" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 awk 'NR == 5 { print 1000, 10000; next } { print }' examples/riverside.in > "$work/bench.in"

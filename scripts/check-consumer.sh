@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-jobs=$(nproc)
+. "$root/scripts/jobs.sh"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in bin/peakrisk include/peakrisk/peakrisk.hpp include/peakrisk/engine.hpp lib/cmake/peakrisk/peakrisk-config.cmake \

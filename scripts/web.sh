@@ -5,9 +5,10 @@
 # the engine alone, for the tests under Node).
 set -e
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 sh scripts/deps.sh web
 # emscripten's optimizer loads acorn from Debian's folder of node modules.
 NODE_PATH=$(dirname "$(dpkg -L node-acorn | grep '/nodejs/acorn$')")
 export NODE_PATH
 emcmake cmake -S . -B build-web >/dev/null
-cmake --build build-web -j "$(nproc)"
+cmake --build build-web -j "$jobs"

@@ -16,42 +16,16 @@
 #include <vector>
 
 #include "support/fixture.hpp"
+#include "support/previous_run.hpp"
 #include "support/process.hpp"
+#include "support/times_aside.hpp"
 
 namespace {
 
 using namespace peakrisk_test;
 using ::testing::HasSubstr;
 
-const std::vector<std::string> outputs = {"dose.txt", "pct.txt", "report.txt"};
-
-struct snapshot {
-  std::vector<std::string> files;
-  explicit snapshot(const scratch_dir& dir) {
-    for (const auto& name : outputs) files.push_back(dir.read(name));
-  }
-  bool operator==(const snapshot&) const = default;
-};
-
-// The directory holds nothing but the input, the outputs and the harness's
-// own files: no temporary file is left.
-void expect_no_leftovers(const scratch_dir& dir, const std::string& what) {
-  for (const auto& name : dir_entries(dir.path()))
-    EXPECT_THAT(name, ::testing::Not(HasSubstr(".peakrisk-"))) << what;
-}
-
-// A directory with the fixture's input and the files of a good run in it.
-struct previous_run {
-  scratch_dir dir;
-  snapshot before{dir};
-  explicit previous_run(const std::vector<std::string>& items = fixture_items()) {
-    dir.write("in.txt", input_text(fixture_items()));
-    const run_result r = run_peakrisk(dir, {"--seed", "11", "in.txt", "1"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    before = snapshot(dir);
-    dir.write("in.txt", input_text(items));
-  }
-};
+const std::vector<std::string>& outputs = fixture_outputs;
 
 TEST(AllOrNothing, AFailedRunChangesNoOutputFile) {
   struct failure {
@@ -76,7 +50,7 @@ TEST(AllOrNothing, AFailedRunChangesNoOutputFile) {
     EXPECT_THAT(r.err, HasSubstr(c.message)) << c.what;
     EXPECT_THAT(r.err, HasSubstr("\nno output file was changed")) << c.what;
     EXPECT_TRUE(snapshot(prev.dir) == prev.before) << c.what;
-    expect_no_leftovers(prev.dir, c.what);
+    expect_no_leftovers(prev.dir.path(), c.what);
   }
 }
 
@@ -91,21 +65,7 @@ TEST(AllOrNothing, ASuccessfulRunReplacesEveryFileKeepingItsPermissions) {
   struct stat st;
   ASSERT_EQ(stat(prev.dir.file("pct.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  expect_no_leftovers(prev.dir, "success");
-}
-
-// A run long enough to be stopped while it simulates.
-std::vector<std::string> long_items() {
-  auto items = fixture_items();
-  items[4] = "2000";
-  items[5] = "200000";
-  return items;
-}
-
-bool has_temporaries(const scratch_dir& dir) {
-  for (const auto& name : dir_entries(dir.path()))
-    if (name.find(".peakrisk-") != std::string::npos) return true;
-  return false;
+  expect_no_leftovers(prev.dir.path(), "success");
 }
 
 TEST(AllOrNothing, SignalsStopTheRunWithTheirStatusAndChangeNothing) {
@@ -118,23 +78,36 @@ TEST(AllOrNothing, SignalsStopTheRunWithTheirStatusAndChangeNothing) {
       {SIGHUP,
        "\npeakrisk: stopped by SIGHUP (the terminal went away); no output file was "
        "changed\n"},
+      {SIGQUIT, "\npeakrisk: stopped by SIGQUIT; no output file was changed\n"},
+      {SIGUSR1, "\npeakrisk: stopped by SIGUSR1; no output file was changed\n"},
+      {SIGUSR2, "\npeakrisk: stopped by SIGUSR2; no output file was changed\n"},
+      {SIGALRM, "\npeakrisk: stopped by SIGALRM; no output file was changed\n"},
+      {SIGXCPU,
+       "\npeakrisk: stopped by SIGXCPU (the CPU time limit); no output file was "
+       "changed\n"},
+      {SIGXFSZ,
+       "\npeakrisk: stopped by SIGXFSZ (the file size limit); no output file was "
+       "changed\n"},
+      {SIGVTALRM, "\npeakrisk: stopped by SIGVTALRM; no output file was changed\n"},
+      {SIGPROF, "\npeakrisk: stopped by SIGPROF; no output file was changed\n"},
+      {SIGRTMIN + 1, "\npeakrisk: stopped by SIGRTMIN+1; no output file was changed\n"},
   };
   for (const auto& c : cases) {
     previous_run prev(long_items());
     const int pid =
         start_peakrisk(prev.dir, {"--seed", "3", "--threads", "2", "in.txt", "1"});
     // Stopped once its temporary files exist, that is, within the simulation.
-    for (int i = 0; i < 2000 && !has_temporaries(prev.dir); ++i)
+    for (int i = 0; i < 2000 && !has_temporaries(prev.dir.path()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(has_temporaries(prev.dir)) << c.message;
+    ASSERT_TRUE(has_temporaries(prev.dir.path())) << c.message;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(pid, c.sig);
     const int status = wait_for_exit(pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << c.message;
-    EXPECT_EQ(WTERMSIG(status), c.sig);  // the shell's 128 + signal: 130, 143, 129
+    EXPECT_EQ(WTERMSIG(status), c.sig);  // the shell's 128 + signal: 130, 143, 129...
     EXPECT_THAT(prev.dir.read(".stderr"), HasSubstr(c.message));
     EXPECT_TRUE(snapshot(prev.dir) == prev.before) << c.message;
-    expect_no_leftovers(prev.dir, c.message);
+    expect_no_leftovers(prev.dir.path(), c.message);
   }
 }
 
@@ -147,7 +120,7 @@ TEST(AllOrNothing, TheShellSeesTheConventionalStatus) {
       run_shell(prev.dir, "timeout --preserve-status -s TERM 1 \"$PEAKRISK\" in.txt 1"),
       143);
   EXPECT_TRUE(snapshot(prev.dir) == prev.before);
-  expect_no_leftovers(prev.dir, "timeout");
+  expect_no_leftovers(prev.dir.path(), "timeout");
 }
 
 TEST(AllOrNothing, AFullFilesystemChangesNothing) {
@@ -173,32 +146,48 @@ TEST(AllOrNothing, AFullFilesystemChangesNothing) {
   umount(mnt.c_str());
 }
 
-TEST(AllOrNothing, ConcurrentRunsOnTheSameNamesLeaveWholeFilesOfOneRun) {
-  // What each run writes alone.
-  auto alone = [](const std::string& seed) {
-    scratch_dir dir;
-    dir.write("in.txt", input_text(fixture_items()));
-    EXPECT_EQ(run_peakrisk(dir, {"--seed", seed, "in.txt", "1"}).status, 0);
-    return snapshot(dir);
+TEST(AllOrNothing, ConcurrentRunsOnTheSameNamesLeaveAWholeSetOfOneRun) {
+  // The three files in one directory, and spread over two (the commit then
+  // locks both).
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+  } layouts[] = {
+      {"one directory", {"dose.txt", "pct.txt", "report.txt"}},
+      {"two directories", {"a/dose.txt", "b/pct.txt", "a/report.txt"}},
   };
-  const snapshot a = alone("21"), b = alone("22");
-  for (int trial = 0; trial < 4; ++trial) {
+  // The report's times may differ between runs of one seed; nothing else.
+  auto set_of = [](const scratch_dir& dir, const std::vector<std::string>& names) {
+    return std::vector<std::string>{dir.read(names[0]), dir.read(names[1]),
+                                    from_seed_line(dir.read(names[2]))};
+  };
+  for (const auto& layout : layouts) {
+    auto items = fixture_items();
+    for (int k = 0; k < 3; ++k) items[1 + k] = layout.names[k];
+    auto alone = [&](const std::string& seed) {
+      scratch_dir dir;
+      mkdir(dir.file("a").c_str(), 0755);
+      mkdir(dir.file("b").c_str(), 0755);
+      dir.write("in.txt", input_text(items));
+      EXPECT_EQ(run_peakrisk(dir, {"--seed", seed, "in.txt", "1"}).status, 0);
+      return set_of(dir, layout.names);
+    };
+    const auto a = alone("21"), b = alone("22");
+    ASSERT_NE(a, b);
     scratch_dir dir;
-    dir.write("in.txt", input_text(fixture_items()));
-    EXPECT_EQ(run_shell(dir,
-                        "\"$PEAKRISK\" --seed 21 in.txt 1 >/dev/null & "
-                        "\"$PEAKRISK\" --seed 22 in.txt 1 >/dev/null; wait"),
-              0);
-    const snapshot after(dir);
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-      // The report's times may differ; its table may not.
-      auto table = [](const std::string& t) { return t.substr(t.find(" Random")); };
-      const std::string got = k == 2 ? table(after.files[k]) : after.files[k];
-      const std::string from_a = k == 2 ? table(a.files[k]) : a.files[k];
-      const std::string from_b = k == 2 ? table(b.files[k]) : b.files[k];
-      EXPECT_TRUE(got == from_a || got == from_b) << outputs[k] << " trial " << trial;
+    mkdir(dir.file("a").c_str(), 0755);
+    mkdir(dir.file("b").c_str(), 0755);
+    dir.write("in.txt", input_text(items));
+    for (int trial = 0; trial < 40; ++trial) {
+      EXPECT_EQ(run_shell(dir,
+                          "\"$PEAKRISK\" --seed 21 in.txt 1 >/dev/null & "
+                          "\"$PEAKRISK\" --seed 22 in.txt 1 >/dev/null; wait"),
+                0);
+      const auto after = set_of(dir, layout.names);
+      EXPECT_TRUE(after == a || after == b) << layout.what << ", trial " << trial;
     }
-    expect_no_leftovers(dir, "concurrent");
+    for (const char* sub : {"", "a", "b"})
+      expect_no_leftovers(dir.file(sub), layout.what);
   }
 }
 
@@ -252,7 +241,7 @@ TEST(NotAFailure, LinksKeepTheirLinkAndDevicesAreWrittenDirectly) {
   EXPECT_EQ(dir.read("real/dose-target.txt").substr(0, 24), "dose, risk, probability\n");
   EXPECT_EQ(dir.read("real/not-yet.txt").size(), dir.read("pct.txt").size());
   EXPECT_GT(dir.read("real/not-yet.txt").size(), 90000u);
-  expect_no_leftovers(dir, "links");
+  expect_no_leftovers(dir.path(), "links");
 }
 
 TEST(NotAFailure, ItemsAfterTheLastAreNotedAndIgnored) {

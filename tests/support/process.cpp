@@ -1,6 +1,7 @@
 #include "support/process.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,13 +78,29 @@ int run_shell(const scratch_dir& dir, const std::string& command) {
   return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-int start_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args) {
+int start_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args,
+                   int* feed) {
+  int pipe_ends[2] = {-1, -1};
+  if (feed != nullptr && pipe2(pipe_ends, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    if (feed != nullptr) {
+      close(pipe_ends[0]);
+      *feed = pipe_ends[1];
+    }
+    return pid;
+  }
   if (chdir(dir.path().c_str()) != 0) _exit(127);
-  const int in = open("/dev/null", O_RDONLY);
-  const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  exec_peakrisk(args, feed != nullptr ? pipe_ends[0] : -1, -1, -1);
+}
+
+void exec_peakrisk(const std::vector<std::string>& args, int in, int out, int err) {
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  if (in < 0) in = open("/dev/null", O_RDONLY);
+  if (out < 0) out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err < 0) err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);

@@ -43,8 +43,16 @@ run_result run_peakrisk(const scratch_dir& dir, const std::vector<std::string>& 
 int run_shell(const scratch_dir& dir, const std::string& command);
 
 // Starts peakrisk in the directory without waiting, standard input from
-// /dev/null, standard output and error into .stdout and .stderr; the pid.
-int start_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args);
+// /dev/null (or, given feed, from a pipe whose writing end it receives),
+// standard output and error into .stdout and .stderr, no core dump; the pid.
+int start_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args,
+                   int* feed = nullptr);
+
+// In a child process: standard input, output and error on the descriptors
+// given (-1: /dev/null, and .stdout and .stderr in the working directory),
+// no core dump, then the program with the arguments in place of the child.
+[[noreturn]] void exec_peakrisk(const std::vector<std::string>& args, int in, int out,
+                                int err);
 
 // Waits for a process that start_peakrisk started; its raw wait status.
 int wait_for_exit(int pid);

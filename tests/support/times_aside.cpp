@@ -1,5 +1,6 @@
 #include "support/times_aside.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace peakrisk_test {
@@ -7,6 +8,19 @@ namespace peakrisk_test {
 std::string from_seed_line(const std::string& report) {
   const std::size_t at = report.find(" Random Number Seed");
   return at == std::string::npos ? std::string() : report.substr(at);
+}
+
+std::string without_time_lines(const std::string& text) {
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string line = text.substr(at, end - at);
+    if (!line.starts_with(" Starting Time:") && !line.starts_with(" Finishing Time:") &&
+        !line.starts_with(" Computation Time"))
+      kept += line;
+    at = end;
+  }
+  return kept;
 }
 
 std::string without_session(const std::string& json_text) {

@@ -9,6 +9,10 @@ namespace peakrisk_test {
 // The report from its seed line on: the lines above hold the times.
 std::string from_seed_line(const std::string& report);
 
+// The text without the report's lines of times (the starting, finishing
+// and computation times), wherever a report stands in it.
+std::string without_time_lines(const std::string& text);
+
 // The JSON results without their session member.
 std::string without_session(const std::string& json_text);
 

@@ -49,12 +49,14 @@ const char* const usage_text =
     "             fixed run of the count it stops at\n"
     "  --max-realizations M  the most --until-precise may draw (default: what\n"
     "             memory allows)\n"
+    "  --quiet    show no progress bar (standard error shows one where it is a\n"
+    "             terminal)\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "\n"
     "The run ends with status 0 when its files are written, 1 when it fails\n"
     "(a message on standard error says why; no output file is then changed),\n"
-    "130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stops it.\n";
+    "128 + N when signal N stops it (130 for SIGINT, 143 for SIGTERM).\n";
 
 [[noreturn]] void command_line_failure() {
   fatal_error(
@@ -149,6 +151,10 @@ command_line parse_command_line(int argc, char** argv) {
         fatal_error("the value of --max-realizations must be a whole number from " +
                     std::to_string(min_outer) + " to 2147483647");
       result.max_realizations = static_cast<std::int32_t>(value);
+      continue;
+    }
+    if (std::strcmp(option, "--quiet") == 0) {
+      result.quiet = true;
       continue;
     }
     if (std::strcmp(option, "--seed-from-report") == 0 && i + 1 < argc) {

@@ -18,6 +18,7 @@ struct command_line {
   std::optional<std::int64_t> seed_time;  // --seed T: T replaces the clock reading
   std::int32_t threads = 1;  // --threads N: 1 runs single-threaded, 0 uses all cores
   bool full_sort = false;    // --full-sort: sort all risks of each realization
+  bool quiet = false;        // --quiet: no progress bar on a terminal
   // --seed-from-report R: the clock value is found from the report R of an
   // earlier run of the same input.
   const char* seed_report = nullptr;

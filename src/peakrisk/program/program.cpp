@@ -17,6 +17,7 @@
 #include "peakrisk/program/command_line.hpp"
 #include "peakrisk/program/commit.hpp"
 #include "peakrisk/program/console.hpp"
+#include "peakrisk/program/progress.hpp"
 #include "peakrisk/program/reproduce.hpp"
 #include "peakrisk/writers/echo.hpp"
 
@@ -90,12 +91,22 @@ int run_program(int argc, char** argv) {
   request.batch_text = args.batch_text;
   request.command_line.assign(argv, argv + argc);
 
+  progress_bar bar = progress_on(STDERR_FILENO, args.quiet);
+  if (bar.fd >= 0)
+    request.run.progress = [&](std::int32_t done, std::int32_t total) {
+      show_progress(bar, "realizations", done, total);
+    };
   std::vector<std::FILE*> streams(n_outputs, nullptr);
   session_hooks hooks;
-  hooks.console = [](const std::string& text) {
+  // Each piece of the console as it is made, also into a file or a pipe, so
+  // that a log shows the progress lines when they happen.
+  hooks.console = [&](const std::string& text) {
+    clear_progress(bar);
     std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
   };
-  hooks.note = [](const std::string& line) {
+  hooks.note = [&](const std::string& line) {
+    clear_progress(bar);
     std::fprintf(stderr, "%s\n", line.c_str());
   };
   hooks.pause = pause_for_return;
@@ -132,16 +143,21 @@ int run_program(int argc, char** argv) {
   hooks.memory_bytes = physical_memory_bytes();
 
   const session_result result = run_session(request, hooks);
+  clear_progress(bar);
   if (result.failed) fatal_error(result.failed->message);
+  const auto n_files = static_cast<std::int64_t>(result.files.size());
   std::size_t next = 0;
   for (std::size_t k = 0; k < n_outputs; ++k)
     if (streams[k] != nullptr) {
+      show_progress(bar, "writing", static_cast<std::int64_t>(next), n_files);
       const output_file& file = result.files[next++];
       write_output(streams[k], file.bytes, output_table[k].what, file.name);
     }
+  show_progress(bar, "writing", n_files, n_files);
   // Every file is written, synced and in place, and any failure reported,
   // before the run may call itself successful.
   commit_outputs();
+  clear_progress(bar);
   std::fputs(completion_lines, stdout);
   return 0;
 }
