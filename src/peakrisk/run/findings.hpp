@@ -101,6 +101,10 @@ struct run_findings {
   double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
 };
 
+// The median and central 95 % of a row of the percentile matrix, sorted,
+// over its m realizations: the summary's figures of that statistic.
+spread spread_of(dvec sorted_row, std::int32_t m);
+
 // The realizations shown one by one in the family of CDFs.
 inline constexpr std::int32_t n_shown_curves = 50;
 
