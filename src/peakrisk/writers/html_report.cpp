@@ -100,77 +100,55 @@ std::string conc(double x, const run_record& r) {
   return shortest_text(x) + (r.units.empty() ? "" : " " + esc(r.units));
 }
 
-// The rows of the card's items: item numbers, inputs, values.
-void card_rows(std::string& o, const run_setup& s, const run_record& r,
-               const std::string& peaks) {
-  auto row = [&](const std::string& item, const std::string& what,
-                 const std::string& value) {
-    o += "<tr><td class=\"item\">" + item + "</td><td class=\"text\">" + what +
-         "</td><td class=\"text\">" + value + "</td></tr>\n";
-  };
-  row("", "input file", "<code>" + esc(r.input_name) + "</code>");
-  row("1", "title", esc(s.title));
-  row("2", "dose-risk file", "<code>" + esc(r.dose_risk_name) + "</code>");
-  row("3", "percentile file", "<code>" + esc(r.percentile_name) + "</code>");
-  row("4", "report file", "<code>" + esc(r.report_name) + "</code>");
-  row("5", "outer realizations (uncertainty), M", std::to_string(s.n_outer));
-  row("6", "inner simulations per realization (variability)", std::to_string(s.n_inner));
-  row("7, 8", "intercept <i>a</i> and its standard error",
-      shortest_text(s.intercept) + ", " + shortest_text(s.intercept_se));
-  row("9, 10", "slope <i>b</i> and its standard error",
-      shortest_text(s.slope) + ", " + shortest_text(s.slope_se));
-  row("11", "correlation of slope and intercept", shortest_text(s.rho));
-  row("12, 13", "allowed concentrations",
-      shortest_text(s.min_conc) + " to " + shortest_text(s.max_conc));
-  row("14\u201349",
-      "the 36 yearly peaks, sorted (the run sorts them, so their order in the file "
-      "does not matter)",
-      peaks);
-}
+// One row of the record's table: the card's item or the site file's key
+// (null: not in that form), the input and its value.
+struct record_row {
+  const char* item;
+  const char* key;
+  std::string what, value;
+};
 
-// The rows of a site file's keys.
-void site_rows(std::string& o, const run_setup& s, const run_record& r,
-               const std::string& peaks) {
-  auto row = [&](const std::string& key, const std::string& what,
-                 const std::string& value) {
-    o += "<tr><td class=\"key\"><code>" + key + "</code></td><td class=\"text\">" + what +
-         "</td><td class=\"text\">" + value + "</td></tr>\n";
-  };
-  row("", "site file", "<code>" + esc(r.input_name) + "</code>");
-  row("title", "title", esc(s.title));
-  row("units", "units of concentration", r.units.empty() ? "(none given)" : esc(r.units));
-  row("[record] peaks",
-      "the " + std::to_string(s.record.n) +
-          " yearly peaks, sorted (the run sorts them, so their order in the file does "
-          "not matter)",
-      peaks);
-  if (!r.years.empty()) {
-    std::string by_year;
-    for (std::size_t i = 0; i < r.years.size(); ++i)
-      by_year += (i > 0 ? ", " : "") + std::to_string(r.years[i]) + ": " +
-                 shortest_text(r.peaks_in_order[i]);
-    row("[record] years", "the peaks by year, in the file's order", by_year);
-  }
-  row("[record] tail_peaks", "the largest peaks that the exponential tail replaces, k",
-      std::to_string(s.record.tail));
-  row("[dose_response] intercept, intercept_se",
-      "intercept <i>a</i> and its standard error",
-      shortest_text(s.intercept) + ", " + shortest_text(s.intercept_se));
-  row("[dose_response] slope, slope_se", "slope <i>b</i> and its standard error",
-      shortest_text(s.slope) + ", " + shortest_text(s.slope_se));
-  row("[dose_response] correlation", "correlation of slope and intercept",
-      shortest_text(s.rho));
-  row("[allowed] minimum, maximum", "allowed concentrations",
-      shortest_text(s.min_conc) + " to " + conc(s.max_conc, r));
-  row("[run] realizations", "outer realizations (uncertainty), M",
-      std::to_string(s.n_outer));
-  row("[run] simulations", "inner simulations per realization (variability)",
-      std::to_string(s.n_inner));
-  row("[outputs] dose_risk", "dose-risk file",
-      "<code>" + esc(r.dose_risk_name) + "</code>");
-  row("[outputs] percentiles", "percentile file",
-      "<code>" + esc(r.percentile_name) + "</code>");
-  row("[outputs] report", "report file", "<code>" + esc(r.report_name) + "</code>");
+// The rows of the set-up, in the card's order.
+std::vector<record_row> record_rows(const run_setup& s, const run_record& r,
+                                    const std::string& peaks) {
+  auto code = [](const std::string& name) { return "<code>" + esc(name) + "</code>"; };
+  std::string by_year;
+  for (std::size_t i = 0; i < r.years.size(); ++i)
+    by_year += (i > 0 ? ", " : "") + std::to_string(r.years[i]) + ": " +
+               shortest_text(r.peaks_in_order[i]);
+  std::vector<record_row> rows = {
+      {"", "", r.site ? "site file" : "input file", code(r.input_name)},
+      {"1", "title", "title", esc(s.title)},
+      {nullptr, "units", "units of concentration",
+       r.units.empty() ? "(none given)" : esc(r.units)},
+      {"2", "[outputs] dose_risk", "dose-risk file", code(r.dose_risk_name)},
+      {"3", "[outputs] percentiles", "percentile file", code(r.percentile_name)},
+      {"4", "[outputs] report", "report file", code(r.report_name)},
+      {"5", "[run] realizations", "outer realizations (uncertainty), M",
+       std::to_string(s.n_outer)},
+      {"6", "[run] simulations", "inner simulations per realization (variability)",
+       std::to_string(s.n_inner)},
+      {"7, 8", "[dose_response] intercept, intercept_se",
+       "intercept <i>a</i> and its standard error",
+       shortest_text(s.intercept) + ", " + shortest_text(s.intercept_se)},
+      {"9, 10", "[dose_response] slope, slope_se",
+       "slope <i>b</i> and its standard error",
+       shortest_text(s.slope) + ", " + shortest_text(s.slope_se)},
+      {"11", "[dose_response] correlation", "correlation of slope and intercept",
+       shortest_text(s.rho)},
+      {"12, 13", "[allowed] minimum, maximum", "allowed concentrations",
+       shortest_text(s.min_conc) + " to " + conc(s.max_conc, r)},
+      {"14\u201349", "[record] peaks",
+       "the " + std::to_string(s.record.n) +
+           " yearly peaks, sorted (the run sorts them, so their order in the file does "
+           "not matter)",
+       peaks},
+      {nullptr, r.years.empty() ? nullptr : "[record] years",
+       "the peaks by year, in the file's order", by_year},
+      {nullptr, "[record] tail_peaks",
+       "the largest peaks that the exponential tail replaces, k",
+       std::to_string(s.record.tail)}};
+  return rows;
 }
 
 void record_section(std::string* h, section_heading& heading, const run_setup& s,
@@ -193,10 +171,14 @@ void record_section(std::string* h, section_heading& heading, const run_setup& s
     peaks +=
         (i > 1 ? ", " : "") + shortest_text(s.record.sorted[static_cast<std::size_t>(i)]);
   if (!r.units.empty()) peaks += " (" + esc(r.units) + ")";
-  if (r.site)
-    site_rows(o, s, r, peaks);
-  else
-    card_rows(o, s, r, peaks);
+  for (const record_row& row : record_rows(s, r, peaks)) {
+    const char* first = r.site ? row.key : row.item;
+    if (first == nullptr) continue;
+    o += r.site ? "<tr><td class=\"key\"><code>" + std::string(first) + "</code></td>"
+                : "<tr><td class=\"item\">" + std::string(first) + "</td>";
+    o += "<td class=\"text\">" + row.what + "</td><td class=\"text\">" + row.value +
+         "</td></tr>\n";
+  }
   o += "</table>\n";
   const std::string square = r.units.empty() ? "" : " " + esc(r.units) + "\u00b2";
   o += "<p>n = " + std::to_string(s.record.n) + " peaks" +
