@@ -235,6 +235,15 @@ std::string check_keys(const toml::table& doc, const reader& r) {
       ->text;
 }
 
+// The shortest text that reads back as x, as a TOML float ("5.0", "-0.0").
+std::string toml_float(double x) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, x).ptr;
+  std::string t(text, end);
+  if (t.find_first_of(".e") == std::string::npos) t += ".0";
+  return t;
+}
+
 // A number: a TOML float, or an integer (converted as the card's reading
 // converts its digits, to the nearest double).
 std::string take_number(const reader& r, const toml::node& v, const std::string& label,
@@ -328,7 +337,8 @@ std::string read_peaks(const reader& r, const toml::table* t) {
     double peak = 0.0;
     if (std::string refusal = take_number(r, e, which, &peak); !refusal.empty())
       return refusal;
-    if (!(peak > 0.0)) return r.place(e) + which + " must be positive";
+    if (!(peak > 0.0))
+      return r.place(e) + which + " must be positive, not " + toml_float(peak);
     s->peaks.push_back(peak);
   }
   return {};
@@ -501,15 +511,6 @@ std::string toml_string(const std::string& text) {
     }
   }
   return q + "\"";
-}
-
-// The shortest text that reads back as x, as a TOML float ("5.0", "-0.0").
-std::string toml_float(double x) {
-  char text[40];
-  const auto end = std::to_chars(text, text + sizeof text, x).ptr;
-  std::string t(text, end);
-  if (t.find_first_of(".e") == std::string::npos) t += ".0";
-  return t;
 }
 
 }  // namespace
