@@ -285,6 +285,10 @@ TEST(SiteRun, BadInputIsRefusedByPlaceAndKeyAndNothingIsWritten) {
       {"title = \"Test site\"", "title = \"Test site",
        "site.toml:1:19: not a TOML file: Error while parsing string: unescaped control "
        "characters other than TAB (U+0009) are explicitly prohibited"},
+      // a unit after a number, outside the string it belongs in
+      {"minimum = 1.0", "minimum = 1.0 \u00b5g",
+       "site.toml:17:15: not a TOML file: Error while parsing key-value pair: expected a "
+       "comment or whitespace, saw '\u00b5'"},
       // unknown keys and tables, with the nearest known one
       {"slope = 2.1", "slop = 2.1",
        "site.toml:12:1: unknown key \"slop\" in [dose_response]; did you mean "
