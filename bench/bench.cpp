@@ -111,6 +111,23 @@ void BM_normal_cdfs(benchmark::State& state) {
 }
 BENCHMARK(BM_normal_cdfs);
 
+// The bootstrap of a realization's record: counting the positions, as a
+// realization draws it, and drawing and sorting, which gives the same.
+void BM_bootstrap(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const owned_dvector record = bench_record(n);
+  const owned_dvector resample(1, n);
+  generator g = seeded_generator(1000000);
+  for (auto _ : state) {
+    if (state.range(1) == 0)
+      resample_sorted_peaks(n, record.get(), resample.get(), g);
+    else
+      resample_peaks(n, record.get(), resample.get(), 1, g);
+    benchmark::DoNotOptimize(tail_scale(n, 3, resample.get()));
+  }
+}
+BENCHMARK(BM_bootstrap)->ArgsProduct({{36, 1000, 10000}, {0, 1}});
+
 // The machine-independent logarithm and exponential over blocks of 512, as
 // the finishing calls them, on arguments uniform over [lo, hi).
 void BM_portable_array(benchmark::State& state, void (*form)(std::int32_t, dvec, dvec),

@@ -164,32 +164,36 @@ TEST_F(Peaks, QuantilesOfTableValuesGiveTheSameBits) {
 }
 
 // For a sorted source, counting the positions gives resample_peaks' sorted
-// draws, with ties, and leaves the generator where it leaves it.
+// draws, with ties, and leaves the generator where it leaves it: for the
+// card's record and for records whose counts do not fit on the stack.
 TEST_F(Peaks, SortedResampleOfASortedRecordIsTheSortedResample) {
-  const guarded source(record36());
   std::vector<double> tied = record36();
   for (int i = 10; i < 20; ++i) tied[static_cast<std::size_t>(i)] = tied[9];
-  const guarded tied_source(tied);
-  for (const guarded* src : {&source, &tied_source}) {
+  std::vector<double> long_tied = record_of(1000);
+  for (int i = 100; i < 400; ++i) long_tied[static_cast<std::size_t>(i)] = long_tied[99];
+  for (const std::vector<double>& record :
+       {record36(), tied, record_of(65), record_of(1000), long_tied}) {
+    const guarded src(record);
+    const auto n = static_cast<std::int32_t>(record.size());
     std::vector<double> runs[2];
     std::int32_t states[2];
     for (int way = 0; way < 2; ++way) {
       peakrisk::testing::reset_model_state();
       std::int32_t s = -5;
-      guarded dest(std::vector<double>(36, 0.0));
-      for (int round = 0; round < 200; ++round) {
+      guarded dest(std::vector<double>(record.size(), 0.0));
+      for (int round = 0; round < 50; ++round) {
         if (way == 0)
-          resample_peaks(36, src->p, dest.p, 1, &s);
+          resample_peaks(n, src.p, dest.p, 1, &s);
         else
-          resample_sorted_peaks(36, src->p, dest.p, &s);
+          resample_sorted_peaks(n, src.p, dest.p, &s);
         const auto values = dest.values();
         runs[way].insert(runs[way].end(), values.begin(), values.end());
       }
       EXPECT_TRUE(dest.guards_intact());
       states[way] = s;
     }
-    EXPECT_EQ(runs[1], runs[0]);
-    EXPECT_EQ(states[1], states[0]);
+    EXPECT_EQ(runs[1], runs[0]) << "n " << n;
+    EXPECT_EQ(states[1], states[0]) << "n " << n;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -153,10 +154,21 @@ void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_fl
 }
 
 void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, generator& g) {
-  constexpr std::int32_t max_n = 64;
-  std::int32_t drawn[max_n];
+  // The draws and the count of each position: on the stack for the card's
+  // record and other short ones, in arrays of their own beyond.
+  constexpr std::int32_t max_stack = 64;
+  std::int32_t stack_drawn[max_stack], stack_times[max_stack + 1];
+  std::vector<std::int32_t> heap_drawn, heap_times;
+  std::int32_t* drawn = stack_drawn;
+  std::int32_t* times = stack_times;
+  if (n > max_stack) {
+    heap_drawn.resize(static_cast<std::size_t>(n));
+    heap_times.resize(static_cast<std::size_t>(n) + 1);
+    drawn = heap_drawn.data();
+    times = heap_times.data();
+  }
+  std::fill(times, times + n + 1, 0);
   draw_table_values(1, largest_table_value, n, convert_ivector(drawn, 1, n), g);
-  std::int32_t times[max_n + 1] = {};
   for (std::int32_t i = 0; i < n; ++i)
     ++times[static_cast<std::int32_t>(uniform01_of(drawn[i]) * n) + 1];
   std::int32_t i = 0;
