@@ -26,6 +26,16 @@ using ::testing::Not;
 const std::string example =
     std::string(PEAKRISK_TEST_DATA) + "/../../examples/riverside.in";
 
+// The report of the bundled example as a site file, with units and years.
+std::string site_example_page(const scratch_dir& dir) {
+  dir.write("riverside.toml", read_file(std::string(PEAKRISK_TEST_DATA) +
+                                        "/../../examples/riverside.toml"));
+  const run_result r = run_peakrisk(dir, {"--seed", "20261222", "--threads", "0",
+                                          "--output-dir", "site", "riverside.toml"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return dir.read("site/riverside.html");
+}
+
 // The report of the bundled example, as the README shows it.
 std::string example_page(const scratch_dir& dir) {
   dir.write("riverside.in", read_file(example));
@@ -120,14 +130,12 @@ const char* const measuring_script = R"(<script>
 </script>
 )";
 
-TEST(HtmlReport, RendersInARealBrowser) {
-  const std::string browser = find_chromium();
-  if (browser.empty())
-    GTEST_SKIP() << "no Chromium: install Debian's chromium (sh scripts/deps.sh --tests) "
-                    "or name the browser in PEAKRISK_CHROMIUM";
-  scratch_dir dir;
-  const std::string page = example_page(dir);
+// The page in the browser: measured, parsed as XML, and its screenshot
+// kept as artifacts/SHOT.
+void expect_rendered(const std::string& browser, const scratch_dir& dir,
+                     const std::string& page, const std::string& shot) {
   ASSERT_FALSE(page.empty());
+  dir.write("r.html", page);
 
   // A control chart whose two texts do overlap shows that the measuring
   // sees an overlap where there is one.
@@ -183,11 +191,26 @@ TEST(HtmlReport, RendersInARealBrowser) {
   const int height = found["height"].get<int>();
   EXPECT_EQ(run_browser(browser, dir,
                         "--window-size=1000," + std::to_string(height) +
-                            " --screenshot='" + artifacts + "/report.png'",
+                            " --screenshot='" + artifacts + "/" + shot + "'",
                         "r.html", "shot.txt", "shot-log.txt"),
             0)
       << dir.read("shot-log.txt");
-  EXPECT_GT(std::filesystem::file_size(artifacts + "/report.png"), 10000u);
+  EXPECT_GT(std::filesystem::file_size(artifacts + "/" + shot), 10000u);
+}
+
+TEST(HtmlReport, RendersInARealBrowser) {
+  const std::string browser = find_chromium();
+  if (browser.empty())
+    GTEST_SKIP() << "no Chromium: install Debian's chromium (sh scripts/deps.sh --tests) "
+                    "or name the browser in PEAKRISK_CHROMIUM";
+  scratch_dir card, site;
+  expect_rendered(browser, card, example_page(card), "report.png");
+  // A site file's page: its keys, units, years and text in the record.
+  const std::string page = site_example_page(site);
+  EXPECT_THAT(page, HasSubstr("<code>[record] years</code>"));
+  EXPECT_THAT(page, HasSubstr("<h3>The site file</h3>"));
+  EXPECT_THAT(page, HasSubstr("concentration, ppb (log scale)"));
+  expect_rendered(browser, site, page, "site-report.png");
 }
 
 }  // namespace
