@@ -310,6 +310,9 @@ TEST(SiteRun, BadInputIsRefusedByPlaceAndKeyAndNothingIsWritten) {
       {"realizations = 501", "realizations = 501.5",
        "site.toml:21:16: [run] realizations must be a whole number, not the "
        "floating-point number 501.5"},
+      {"tail_peaks = 3", "tail_peaks = 3.0",
+       "site.toml:7:14: [record] tail_peaks must be a whole number, not the "
+       "floating-point number 3.0"},
       {"peaks = [12.0, 15.5,", "peaks = [12.0, \"15.5 ppb\",",
        "site.toml:5:16: [record] peaks: peak 2 must be a number, not a string"},
       // peaks that are not finite or not positive

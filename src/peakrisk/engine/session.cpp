@@ -200,13 +200,6 @@ step_result read_card_course(course& c, const course_io& io) {
   return std::nullopt;
 }
 
-// The file's name without its folder and without ".toml".
-std::string stem_of(const std::string& name) {
-  const std::size_t slash = name.find_last_of('/');
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  return base.substr(0, base.size() - 5);
-}
-
 // A site file's course up to its echo: the whole file, the names (an
 // option's, else the file's, else its stem's) placed and checked.
 step_result read_site_course(course& c, const course_io& io) {
@@ -224,7 +217,7 @@ step_result read_site_course(course& c, const course_io& io) {
     const bool optioned = row.option != nullptr && request.further[k];
     c.names[k] = optioned        ? *request.further[k]
                  : site.names[k] ? *site.names[k]
-                                 : stem_of(file) + row.extension;
+                                 : site_stem(file) + row.extension;
     c.placed[k] = io.place(c.names[k], optioned ? nullptr : &site);
     const name_label label = site_name_label(c, k, io);
     c.sources[k] = optioned

@@ -78,11 +78,9 @@ std::string nearest(const std::string& word, const std::vector<std::string>& can
   return best;
 }
 
-std::string quoted_key(const std::string& key) {
-  std::string q = "\"";
-  for (const char c : key.substr(0, 40))
-    q += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-  return q + (key.size() > 40 ? "...\"" : "\"");
+// A table's name as quoted() shows a key, without the quotes.
+std::string unquoted(const std::string& q) {
+  return q.substr(1, q.size() - 2);
 }
 
 const char* type_text(const toml::node& v) {
@@ -158,27 +156,22 @@ struct reader {
 // refusal's first clause.
 std::string unknown_hint(const std::string& key, const std::string& table,
                          const std::vector<table_keys>& schema) {
-  std::vector<std::string> here;
-  for (const table_keys& t : schema) {
-    if (t.table == table) here = t.keys;
-    if (table.empty() && !t.table.empty()) here.push_back("[" + t.table + "]");
-  }
-  if (table.empty()) {
-    for (const table_keys& t : schema)
-      if (t.table.empty()) here.insert(here.end(), t.keys.begin(), t.keys.end());
-  }
   for (const table_keys& t : schema)
     if (t.table != table && std::find(t.keys.begin(), t.keys.end(), key) != t.keys.end())
       return "; \"" + key + "\" belongs " +
              (t.table.empty() ? std::string("at the top of the file, before any table")
                               : "in [" + t.table + "]");
-  std::vector<std::string> bare;
-  for (const std::string& h : here)
-    bare.push_back(h.front() == '[' ? h.substr(1, h.size() - 2) : h);
-  const std::string near = nearest(key, bare);
+  // The keys of the table; at the top, the tables too.
+  std::vector<std::string> names;
+  for (const table_keys& t : schema) {
+    if (t.table == table) names.insert(names.end(), t.keys.begin(), t.keys.end());
+    if (table.empty() && !t.table.empty()) names.push_back(t.table);
+  }
+  const std::string near = nearest(key, names);
   if (near.empty()) return {};
   const bool is_table =
-      std::find(here.begin(), here.end(), "[" + near + "]") != here.end();
+      table.empty() && std::any_of(schema.begin(), schema.end(),
+                                   [&](const table_keys& t) { return t.table == near; });
   return is_table ? "; did you mean [" + near + "]?" : "; did you mean \"" + near + "\"?";
 }
 
@@ -213,18 +206,17 @@ std::string check_keys(const toml::table& doc, const reader& r) {
       for (auto&& [tk, tv] : *t) {
         const std::string inner(tk.str());
         if (known_in(key, inner)) continue;
-        found.push_back({tk.source().begin, place_of(r.file, tk.source()) +
-                                                "unknown key " + quoted_key(inner) +
-                                                " in [" + key + "]" +
-                                                unknown_hint(inner, key, r.schema)});
+        found.push_back({tk.source().begin,
+                         place_of(r.file, tk.source()) + "unknown key " + quoted(inner) +
+                             " in [" + key + "]" + unknown_hint(inner, key, r.schema)});
       }
       continue;
     }
-    found.push_back(
-        {k.source().begin, place_of(r.file, k.source()) +
-                               (v.is_table() ? "unknown table [" + key.substr(0, 40) + "]"
-                                             : "unknown key " + quoted_key(key)) +
-                               unknown_hint(key, "", r.schema)});
+    found.push_back({k.source().begin,
+                     place_of(r.file, k.source()) +
+                         (v.is_table() ? "unknown table [" + unquoted(quoted(key)) + "]"
+                                       : "unknown key " + quoted(key)) +
+                         unknown_hint(key, "", r.schema)});
   }
   if (found.empty()) return {};
   return std::min_element(found.begin(), found.end(),
@@ -265,13 +257,10 @@ std::string take_whole(const reader& r, const toml::node& v, const std::string& 
                        std::int64_t* value) {
   const auto* i = v.as_integer();
   if (i == nullptr) {
-    if (const auto* f = v.as_floating_point()) {
-      char text[32];
-      const auto end = std::to_chars(text, text + sizeof text, f->get()).ptr;
+    if (const auto* f = v.as_floating_point())
       return r.place(v) + label +
              " must be a whole number, not the floating-point number " +
-             std::string(text, end);
-    }
+             toml_float(f->get());
     return r.place(v) + label + " must be a whole number, not " + type_text(v);
   }
   *value = i->get();
@@ -485,14 +474,6 @@ std::string read_outputs(const reader& r, const toml::table& doc,
   return {};
 }
 
-// The file's name without its folder and without ".toml".
-std::string stem_of(const std::string& file) {
-  const std::size_t slash = file.find_last_of('/');
-  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-  if (is_site_name(base)) base.resize(base.size() - 5);
-  return base;
-}
-
 // A TOML basic string.
 std::string toml_string(const std::string& text) {
   static const char hex[] = "0123456789ABCDEF";
@@ -519,6 +500,13 @@ bool is_site_name(std::string_view name) {
   return name.size() > 5 && name.ends_with(".toml");
 }
 
+std::string site_stem(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (is_site_name(base)) base.resize(base.size() - 5);
+  return base;
+}
+
 std::string site_place(const std::string& file_name, const site_file& s,
                        const std::string& key) {
   const auto found = s.at.find(key);
@@ -536,7 +524,7 @@ std::string read_site(std::string_view text, const std::string& file_name,
                       const std::vector<std::string>& output_keys, site_file* s) {
   *s = site_file{};
   s->names.assign(output_keys.size(), std::nullopt);
-  s->setup.title = stem_of(file_name);
+  s->setup.title = site_stem(file_name);
   text = without_byte_order_mark(text);
   if (text.size() > max_site_bytes)
     return position_text(file_name, 1, 1) + "the file is larger than " +

@@ -38,6 +38,10 @@ inline constexpr std::size_t max_site_bytes = std::size_t{1} << 22;
 // Whether an input of that name is a site file: the name ends in ".toml".
 bool is_site_name(std::string_view name);
 
+// The name without its folder and without ".toml": a site file's default
+// title and the stem of its outputs' default names.
+std::string site_stem(const std::string& name);
+
 // Where a value stands in the file; line 0: not in it.
 struct site_position {
   std::uint32_t line = 0;
