@@ -13,11 +13,14 @@ namespace {
 
 using namespace peakrisk;
 
-// A sorted record of 36 peaks with a long upper tail.
-owned_dvector bench_record() {
-  owned_dvector x(1, 36);
-  for (std::int32_t i = 1; i <= 36; ++i)
-    x[i] = 5.0 + 2.0 * i + (i > 30 ? 10.0 * (i - 30) : 0.0);
+// A sorted record of n peaks (36 by default) with a long upper tail, over
+// the same range whatever n.
+owned_dvector bench_record(std::int32_t n = 36) {
+  owned_dvector x(1, n);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double at = 36.0 * i / n;
+    x[i] = 5.0 + 2.0 * at + (at > 30.0 ? 10.0 * (at - 30.0) : 0.0);
+  }
   return x;
 }
 
@@ -78,21 +81,23 @@ void BM_normal_cdf(benchmark::State& state) {
 }
 BENCHMARK(BM_normal_cdf);
 
-// The staged forms, per value, over blocks of 512 as the finishing uses them.
+// The staged forms, per value, over blocks of 512 as the finishing uses them,
+// for records of 36 peaks and longer ones.
 void BM_peak_quantiles(benchmark::State& state) {
-  const owned_dvector record = bench_record();
-  const double scale = tail_scale(36, 3, record.get());
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const owned_dvector record = bench_record(n);
+  const double scale = tail_scale(n, 3, record.get());
   const owned_ivector values(1, 512);
   std::int32_t seed = seed_from_time(1000000);
   draw_table_values(1, largest_table_value, 512, values.get(), &seed);
   const owned_dvector q(1, 512);
   for (auto _ : state) {
-    peak_quantiles(36, 3, record.get(), scale, 512, values.get(), q.get());
+    peak_quantiles(n, 3, record.get(), scale, 512, values.get(), q.get());
     benchmark::DoNotOptimize(q[512]);
   }
   state.SetItemsProcessed(state.iterations() * 512);
 }
-BENCHMARK(BM_peak_quantiles);
+BENCHMARK(BM_peak_quantiles)->Arg(36)->Arg(64)->Arg(65)->Arg(1000)->Arg(10000);
 
 void BM_normal_cdfs(benchmark::State& state) {
   const owned_dvector z(1, 512), p(1, 512);
@@ -105,6 +110,23 @@ void BM_normal_cdfs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 512);
 }
 BENCHMARK(BM_normal_cdfs);
+
+// The bootstrap of a realization's record: counting the positions, as a
+// realization draws it, and drawing and sorting, which gives the same.
+void BM_bootstrap(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const owned_dvector record = bench_record(n);
+  const owned_dvector resample(1, n);
+  generator g = seeded_generator(1000000);
+  for (auto _ : state) {
+    if (state.range(1) == 0)
+      resample_sorted_peaks(n, record.get(), resample.get(), g);
+    else
+      resample_peaks(n, record.get(), resample.get(), 1, g);
+    benchmark::DoNotOptimize(tail_scale(n, 3, resample.get()));
+  }
+}
+BENCHMARK(BM_bootstrap)->ArgsProduct({{36, 1000, 10000}, {0, 1}});
 
 // The machine-independent logarithm and exponential over blocks of 512, as
 // the finishing calls them, on arguments uniform over [lo, hi).

@@ -43,6 +43,21 @@ make_input() {  # n_outer n_inner file
   awk -v o="$1" -v i="$2" 'NR == 5 { print o, i; next } { print }' examples/riverside.in > "$3"
 }
 
+# The input as a site file that writes the three files only, and the same
+# with a record of 1000 peaks over about the same range.
+make_sites() {  # input site site-1000
+  "$root/build-bench/peakrisk" --to-site "$1" > "$2"
+  printf 'html = ""\njson = ""\nrealizations = ""\n' >> "$2"
+  awk '/^peaks = \[/ { skip = 1
+                       printf "peaks = ["
+                       for (i = 1; i <= 1000; i++)
+                         printf "%s%.1f", (i > 1 ? ", " : ""), 20 + 40 * (i % 97) / 97 + 30 * (i % 13 == 0)
+                       print "]"
+                       next }
+       skip { if (/^\]/) skip = 0; next }
+       { print }' "$2" > "$3"
+}
+
 # One timed run: "seconds peak-KiB" of the command, or for the serial bound
 # (a first word "bound") its own figure in ns with no memory.
 run_once() {
@@ -55,6 +70,12 @@ run_once() {
   /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1
   end=$(date +%s%N)
   echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", (b - a) / 1e9 }') $(cat "$work/time")"
+}
+
+# The paths that a baseline may not have.
+new_path() {
+  case $1 in bound-loaded | site-file | site-1000-peaks) return 0 ;; esac
+  return 1
 }
 
 median() {
@@ -72,6 +93,8 @@ command_for() {  # build path
                           --realizations r.csv $size.in 1" ;;
     targets) echo "$1/peakrisk --seed 1 --threads 0 --target 1e-3 --target 1e-2 \
                   --html r.html --json r.json --realizations r.csv $size.in 1" ;;
+    site-file) echo "$1/peakrisk --seed 1 $size.toml" ;;
+    site-1000-peaks) echo "$1/peakrisk --seed 1 $size-1000.toml" ;;
     serial-bound) echo "bound $1/bench/peakrisk_serial_bound 1 $size.in" ;;
     bound-loaded) echo "bound $1/bench/peakrisk_drawing_under_load $(($(nproc) - 1)) $size.in" ;;
   esac
@@ -90,9 +113,10 @@ for size in 1000x1000 1000x10000 2000x100000; do
   outer=${size%x*}
   inner=${size#*x}
   make_input "$outer" "$inner" "$work/$size.in"
+  make_sites "$work/$size.in" "$work/$size.toml" "$work/$size-1000.toml"
   sims=$((outer * inner))
   size_paths=$paths
-  [ "$size" = 1000x10000 ] && size_paths="$paths bound-loaded"
+  [ "$size" = 1000x10000 ] && size_paths="$paths bound-loaded site-file site-1000-peaks"
   [ "$size" = 2000x100000 ] && size_paths="all-cores further-outputs targets serial-bound"
   for path in $size_paths; do
     now_cmd=$(command_for "$root/build-bench" "$path")
@@ -111,7 +135,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
       (cd "$work" && run_once $now_cmd) >> "$work/now"
       if [ -n "$partner" ]; then
         (cd "$work" && run_once $plain_cmd) >> "$work/plain"
-      elif [ -n "$baseline" ] && [ "$path" != bound-loaded ]; then
+      elif [ -n "$baseline" ] && ! new_path "$path"; then
         (cd "$work" && run_once $base_cmd) >> "$work/base"
       fi
     done
@@ -126,7 +150,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
       set -- $(median < "$work/plain")
       eval "partner_$key=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')"
     fi
-    if [ -n "$baseline" ] && [ -z "$partner" ] && [ "$path" != bound-loaded ]; then
+    if [ -n "$baseline" ] && [ -z "$partner" ] && ! new_path "$path"; then
       set -- $(median < "$work/base")
       base_ns=$(awk -v s="$1" -v n="$sims" 'BEGIN { printf "%.2f", s * 1e9 / n }')
       printf " %12s %8s" "$base_ns" "$(awk -v a="$base_ns" -v b="$ns" 'BEGIN { printf "%.2f", a / b }')"
@@ -138,6 +162,7 @@ done
 
 echo
 awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
+    -v site="$ns_site_file_1000_10000" -v long="$ns_site_1000_peaks_1000_10000" \
     -v a="$ns_all_cores_1000_10000" -v b="$ns_serial_bound_1000_10000" \
     -v t="${ns_two_cores_1000_10000:-0}" -v l="${ns_bound_loaded_1000_10000:-0}" 'BEGIN {
   printf "1000x10000: full sort / one thread = %.2f\n", f / s
@@ -146,6 +171,8 @@ awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
   if (t > 0) printf "1000x10000: one thread / two cores = %.2f (two cores never slower: >= 1)\n", s / t
   if (l > 0) printf "1000x10000: serial bound with every other core busy / alone = %.2f\n", l / b
   if (l > 0) printf "1000x10000: all cores / serial bound with every other core busy = %.2f\n", a / l
+  printf "1000x10000: site file / card = %.2f (as fast: about 1)\n", site / s
+  printf "1000x10000: 1000 peaks / 36 peaks = %.2f (no dearer per inner simulation: about 1)\n", long / site
 }'
 awk -v w="$ns_further_outputs_2000_100000" -v a="$partner_further_outputs_2000_100000" 'BEGIN {
   printf "2000x100000: all cores with the further outputs / without, in turns = %.2f (%s / %s ns; goal <= 1.15)\n", w / a, w, a

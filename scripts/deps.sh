@@ -3,6 +3,8 @@
 # distribution's packages:
 #   cmake, g++                  the build
 #   nlohmann-json3-dev          the JSON library of the --json results
+#   libtomlplusplus-dev         the TOML reader of the site files (with its
+#                               compiled library, libtomlplusplus3)
 #   libgtest-dev, libgmock-dev  the test suite
 #   libbenchmark-dev            the micro-benchmarks
 #   with --tests: chromium, the browser that renders the HTML report in its
@@ -21,6 +23,7 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
 [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
 [ -f /usr/include/nlohmann/json.hpp ] || missing="$missing nlohmann-json3-dev"
+[ -f /usr/include/toml++/toml.h ] || missing="$missing libtomlplusplus-dev"
 if [ "${1:-}" = "--tests" ]; then
   command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
   [ -d /usr/share/fonts/truetype/dejavu ] || missing="$missing fonts-dejavu-core"

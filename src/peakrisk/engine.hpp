@@ -5,6 +5,13 @@
 // and no signal, and is re-entrant: calls on several threads at once, with
 // different inputs, give exactly the bytes that as many separate program
 // runs give (the times the outputs record aside). It runs in batch mode.
+//
+// The input is a card, or a site file (input/site.hpp) when input_name ends
+// in ".toml": then every output is written, each under the name its
+// [outputs] table gives or the default (input_name's stem with the output's
+// extension), as the file gives it; the outputs' folder is the program's
+// business and means nothing here. The options' names below override the
+// file's.
 #pragma once
 
 #include <atomic>
@@ -19,7 +26,8 @@ namespace peakrisk {
 // clang-format off
 struct run_request {
   std::string input_text;                 // the bytes of an input file
-  std::string input_name = "input";       // how messages and the record name it
+  std::string input_name = "input";       // how messages and the record name it;
+                                          // "NAME.toml": a site file
   std::optional<std::int64_t> seed_time;  // as --seed T; empty: the clock
   int threads = 1;                        // as --threads (0: every core)
   bool full_sort = false;                 // as --full-sort

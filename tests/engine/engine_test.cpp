@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "peakrisk/engine/session.hpp"
 #include "support/fixture.hpp"
 #include "support/golden.hpp"
 #include "support/process.hpp"
@@ -164,6 +165,55 @@ TEST(Engine, ProgressAndStop) {
   ASSERT_EQ(told.size(), 200u);
   EXPECT_EQ(told.front(), 1);
   EXPECT_EQ(told.back(), 200);
+}
+
+// A site file in-process: every output under the name the file gives it,
+// or its stem's, without its folder, with the program's bytes.
+TEST(Engine, SiteFileGivesTheProgramsBytesUnderItsOwnNames) {
+  scratch_dir dir;
+  dir.write("case.in", input_text(fixture_items()));
+  const run_result converted = run_peakrisk(dir, {"--to-site", "case.in"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  const std::string site =
+      converted.out + "html = \"page.html\"\nrealizations = \"\"\nfolder = \"out\"\n";
+  dir.write("case.toml", site);
+  const run_result p = run_peakrisk(dir, {"--seed", "11", "case.toml"});
+  ASSERT_EQ(p.status, 0) << p.err;
+
+  peakrisk::run_request q = request_of(site, 11);
+  q.input_name = "case.toml";
+  const peakrisk::run_result r = peakrisk::run(q);
+  ASSERT_EQ(r.status, 0) << r.diagnostics;
+  EXPECT_EQ(r.console, p.out);
+  std::vector<std::string> names;
+  for (const auto& f : r.files) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"dose.txt", "pct.txt", "report.txt",
+                                             "page.html", "case.json"}));
+  for (const auto& [name, bytes] : files_of(r))
+    EXPECT_EQ(times_aside(name, bytes), times_aside(name, dir.read("out/" + name)))
+        << name;
+
+  // An option's name overrides the file's.
+  q.html = "other.html";
+  EXPECT_EQ(peakrisk::run(q).files[3].name, "other.html");
+}
+
+// The memory a site run needs, refused at the counts' place in the file.
+TEST(Engine, SiteRunThatDoesNotFitIsRefusedAtItsCounts) {
+  scratch_dir dir;
+  dir.write("case.in", input_text(fixture_items()));
+  const run_result converted = run_peakrisk(dir, {"--to-site", "case.in"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  peakrisk::session_request request;
+  request.run.input_text = converted.out;
+  request.run.input_name = "case.toml";
+  peakrisk::session_hooks hooks;
+  hooks.memory_bytes = 1 << 16;
+  const peakrisk::session_result r = peakrisk::run_session(request, hooks);
+  ASSERT_TRUE(r.failed);
+  EXPECT_THAT(r.failed->message,
+              ::testing::StartsWith("case.toml:29:15: the run needs about "));
+  EXPECT_TRUE(r.files.empty());
 }
 
 }  // namespace

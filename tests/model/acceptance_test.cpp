@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "peakrisk/input/site.hpp"
 #include "peakrisk/model/peaks.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/random/uniform.hpp"
 #include "support/guarded.hpp"
 
@@ -155,3 +161,38 @@ TEST(Acceptance, QuantileNeverFallsFromOneTableValueToTheNext) {
 }
 
 }  // namespace
+
+// The header's argument at the start of the tail, for every record length
+// that a site file may give and every tail: the last table value of the
+// body gives at most x[n-k] plus d e (d = x[n-k+1] - x[n-k], e = t - (n-k)
+// when t reaches n - k, else 0), the first of the tail x[n-k] - scale L with
+// L < 0 and scale >= d / k (up to its rounding), so the tail cannot fall
+// below the body when -L (1 - 2^-52) >= k e.
+TEST(Acceptance, TailStartsAboveTheBodyForEveryRecordLengthAndTail) {
+  constexpr std::int32_t longest = max_site_peaks;
+  std::atomic<std::int32_t> next{3};
+  std::vector<std::string> failures;
+  std::mutex failed;
+  auto check_lengths = [&] {
+    for (std::int32_t n; (n = next.fetch_add(1)) <= longest;)
+      for (std::int32_t k = 1; k <= n - 2; ++k) {
+        const double p = 1.0 - static_cast<double>(k) / static_cast<double>(n);
+        auto v = static_cast<std::int32_t>(p / uniform01_smallest);
+        while (v > 1 && uniform01_of(v) > p) --v;
+        while (uniform01_of(v + 1) <= p) ++v;
+        const double t = n * uniform01_of(v);
+        const auto j = static_cast<std::int32_t>(t);
+        const double e = j == n - k ? t - j : 0.0;
+        const double log = portable_log((1.0 - uniform01_of(v + 1)) * n / k);
+        if (j <= n - k && log < 0.0 && -log * (1.0 - 0x1p-52) >= k * e) continue;
+        const std::lock_guard<std::mutex> lock(failed);
+        failures.push_back("n " + std::to_string(n) + ", k " + std::to_string(k));
+      }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+    threads.emplace_back(check_lengths);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(failures.empty())
+      << failures.size() << " failures, the first " << failures.front();
+}

@@ -119,55 +119,81 @@ TEST_F(Peaks, MeanOfTheDistributionIsTheMeanOfTheRecord) {
   }
 }
 
+// n sorted peaks with unequal gaps and a steep top, for records of any length.
+std::vector<double> record_of(std::int32_t n) {
+  std::vector<double> v;
+  for (std::int32_t j = 1; j <= n; ++j)
+    v.push_back(1.0 + 0.008 * j * j * 1296.0 / (n * n) +
+                (j > n - 4 ? 5.0 * (j - n + 4) : 0.0));
+  return v;
+}
+
 // The batch form gives peak_quantile's bits for every kind of table value:
 // each segment of the body with its joints, the anchor segment, the start of
-// the tail, deep in the tail and the capped values.
+// the tail, deep in the tail and the capped values; for the card's record,
+// for short and long ones (which take the record's own segments rather than
+// tables) and for long tails.
 TEST_F(Peaks, QuantilesOfTableValuesGiveTheSameBits) {
-  const guarded x(record36());
-  const double scale = tail_scale(36, 3, x.p);
-  std::vector<std::int32_t> v = {1, 2, 3, 2147483389, 2147483390, largest_table_value};
-  for (std::int32_t j = 1; j <= 35; ++j) {
-    const auto joint = static_cast<std::int32_t>(j / 36.0 * 2147483647.0);
-    for (std::int32_t d = -40; d <= 40; ++d) v.push_back(joint + d);
+  struct record_case {
+    std::vector<double> record;
+    std::int32_t k;
+  };
+  const record_case cases[] = {{record36(), 3},      {record_of(6), 1},
+                               {record_of(64), 3},   {record_of(65), 3},
+                               {record_of(200), 60}, {record_of(1000), 3}};
+  for (const record_case& c : cases) {
+    const auto n = static_cast<std::int32_t>(c.record.size());
+    const guarded x(c.record);
+    const double scale = tail_scale(n, c.k, x.p);
+    std::vector<std::int32_t> v = {1, 2, 3, 2147483389, 2147483390, largest_table_value};
+    for (std::int32_t j = 1; j < n; ++j) {
+      const auto joint =
+          static_cast<std::int32_t>(j / static_cast<double>(n) * 2147483647.0);
+      for (std::int32_t d = -40; d <= 40; ++d) v.push_back(joint + d);
+    }
+    for (std::int32_t i = 0; i < 20000; ++i) v.push_back(1 + i * 107374);
+    std::vector<double> q(v.size() + 2, -1.0);
+    peak_quantiles(n, c.k, x.p, scale, static_cast<std::int32_t>(v.size()),
+                   ivec{v.data(), -1}, dvec{q.data(), 0});
+    for (std::size_t i = 0; i < v.size(); ++i)
+      ASSERT_EQ(q[i + 1], peak_quantile(n, c.k, x.p, scale, uniform01_of(v[i])))
+          << "n " << n << ", k " << c.k << ", table value " << v[i];
+    EXPECT_EQ(q[0], -1.0);
+    EXPECT_EQ(q[v.size() + 1], -1.0);
   }
-  for (std::int32_t i = 0; i < 20000; ++i) v.push_back(1 + i * 107374);
-  std::vector<double> q(v.size() + 2, -1.0);
-  peak_quantiles(36, 3, x.p, scale, static_cast<std::int32_t>(v.size()),
-                 ivec{v.data(), -1}, dvec{q.data(), 0});
-  for (std::size_t i = 0; i < v.size(); ++i)
-    ASSERT_EQ(q[i + 1], peak_quantile(36, 3, x.p, scale, uniform01_of(v[i])))
-        << "table value " << v[i];
-  EXPECT_EQ(q[0], -1.0);
-  EXPECT_EQ(q[v.size() + 1], -1.0);
 }
 
 // For a sorted source, counting the positions gives resample_peaks' sorted
-// draws, with ties, and leaves the generator where it leaves it.
+// draws, with ties, and leaves the generator where it leaves it: for the
+// card's record and for records whose counts do not fit on the stack.
 TEST_F(Peaks, SortedResampleOfASortedRecordIsTheSortedResample) {
-  const guarded source(record36());
   std::vector<double> tied = record36();
   for (int i = 10; i < 20; ++i) tied[static_cast<std::size_t>(i)] = tied[9];
-  const guarded tied_source(tied);
-  for (const guarded* src : {&source, &tied_source}) {
+  std::vector<double> long_tied = record_of(1000);
+  for (int i = 100; i < 400; ++i) long_tied[static_cast<std::size_t>(i)] = long_tied[99];
+  for (const std::vector<double>& record :
+       {record36(), tied, record_of(65), record_of(1000), long_tied}) {
+    const guarded src(record);
+    const auto n = static_cast<std::int32_t>(record.size());
     std::vector<double> runs[2];
     std::int32_t states[2];
     for (int way = 0; way < 2; ++way) {
       peakrisk::testing::reset_model_state();
       std::int32_t s = -5;
-      guarded dest(std::vector<double>(36, 0.0));
-      for (int round = 0; round < 200; ++round) {
+      guarded dest(std::vector<double>(record.size(), 0.0));
+      for (int round = 0; round < 50; ++round) {
         if (way == 0)
-          resample_peaks(36, src->p, dest.p, 1, &s);
+          resample_peaks(n, src.p, dest.p, 1, &s);
         else
-          resample_sorted_peaks(36, src->p, dest.p, &s);
+          resample_sorted_peaks(n, src.p, dest.p, &s);
         const auto values = dest.values();
         runs[way].insert(runs[way].end(), values.begin(), values.end());
       }
       EXPECT_TRUE(dest.guards_intact());
       states[way] = s;
     }
-    EXPECT_EQ(runs[1], runs[0]);
-    EXPECT_EQ(states[1], states[0]);
+    EXPECT_EQ(runs[1], runs[0]) << "n " << n;
+    EXPECT_EQ(states[1], states[0]) << "n " << n;
   }
 }
 

@@ -26,6 +26,16 @@ using ::testing::Not;
 const std::string example =
     std::string(PEAKRISK_TEST_DATA) + "/../../examples/riverside.in";
 
+// The report of the bundled example as a site file, with units and years.
+std::string site_example_page(const scratch_dir& dir) {
+  dir.write("riverside.toml", read_file(std::string(PEAKRISK_TEST_DATA) +
+                                        "/../../examples/riverside.toml"));
+  const run_result r = run_peakrisk(dir, {"--seed", "20261222", "--threads", "0",
+                                          "--output-dir", "site", "riverside.toml"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return dir.read("site/riverside.html");
+}
+
 // The report of the bundled example, as the README shows it.
 std::string example_page(const scratch_dir& dir) {
   dir.write("riverside.in", read_file(example));
@@ -123,14 +133,13 @@ const char* const measuring_script = R"(<script>
 </script>
 )";
 
-TEST(HtmlReport, RendersInARealBrowser) {
-  const std::string browser = find_chromium();
-  if (browser.empty())
-    GTEST_SKIP() << "no Chromium: install Debian's chromium (sh scripts/deps.sh --tests) "
-                    "or name the browser in PEAKRISK_CHROMIUM";
-  scratch_dir dir;
-  const std::string page = example_page(dir);
+// The page in the browser: measured (its charts, in order, are those
+// given), parsed as XML, and its screenshot kept as artifacts/SHOT.
+void expect_rendered(const std::string& browser, const scratch_dir& dir,
+                     const std::string& page, const std::string& shot,
+                     const std::vector<std::string>& charts) {
   ASSERT_FALSE(page.empty());
+  dir.write("r.html", page);
 
   // A control chart whose two texts do overlap shows that the measuring
   // sees an overlap where there is one.
@@ -164,9 +173,7 @@ TEST(HtmlReport, RendersInARealBrowser) {
     EXPECT_GT(chart["width"].get<double>(), 300.0) << chart["id"];
     EXPECT_GT(chart["height"].get<double>(), 200.0) << chart["id"];
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{
-                     "chart-cdf", "chart-dose", "chart-targets", "chart-fit", "chart-qq",
-                     "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"}));
+  EXPECT_EQ(ids, charts);
   EXPECT_EQ(found["overlaps"], nlohmann::json::array({"control: \"AAAA\" and \"BBBB\""}))
       << found["overlaps"].dump(1);
   // Nothing on the console: no error, no warning, nothing at all.
@@ -186,14 +193,17 @@ TEST(HtmlReport, RendersInARealBrowser) {
   const int height = found["height"].get<int>();
   EXPECT_EQ(run_browser(browser, dir,
                         "--window-size=1000," + std::to_string(height) +
-                            " --screenshot='" + artifacts + "/report.png'",
+                            " --screenshot='" + artifacts + "/" + shot + "'",
                         "r.html", "shot.txt", "shot-log.txt"),
             0)
       << dir.read("shot-log.txt");
-  EXPECT_GT(std::filesystem::file_size(artifacts + "/report.png"), 10000u);
+  EXPECT_GT(std::filesystem::file_size(artifacts + "/" + shot), 10000u);
+}
 
-  // Printed: the page as a PDF for a person to look at, whose long table
-  // repeats its head on every page it spans.
+// Printed: the page of dir as a PDF for a person to look at, whose long
+// table repeats its head on every page it spans.
+void expect_printed(const std::string& browser, const scratch_dir& dir) {
+  const std::string artifacts = PEAKRISK_ARTIFACT_DIR;
   const std::string pdf = artifacts + "/report.pdf";
   EXPECT_EQ(
       run_browser(browser, dir, "--no-pdf-header-footer --print-to-pdf='" + pdf + "'",
@@ -218,6 +228,26 @@ TEST(HtmlReport, RendersInARealBrowser) {
   }
   // The table's 39 rows, two lines each, take more than one page.
   EXPECT_GE(pages_with_head, 2) << printed;
+}
+
+TEST(HtmlReport, RendersInARealBrowser) {
+  const std::string browser = find_chromium();
+  if (browser.empty())
+    GTEST_SKIP() << "no Chromium: install Debian's chromium (sh scripts/deps.sh --tests) "
+                    "or name the browser in PEAKRISK_CHROMIUM";
+  scratch_dir card, site;
+  expect_rendered(browser, card, example_page(card), "report.png",
+                  {"chart-cdf", "chart-dose", "chart-targets", "chart-fit", "chart-qq",
+                   "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+  expect_printed(browser, card);
+  // A site file's page: its keys, units, years and text in the record.
+  const std::string page = site_example_page(site);
+  EXPECT_THAT(page, HasSubstr("<code>[record] years</code>"));
+  EXPECT_THAT(page, HasSubstr("<h3>The site file</h3>"));
+  EXPECT_THAT(page, HasSubstr("concentration, ppb (log scale)"));
+  expect_rendered(browser, site, page, "site-report.png",
+                  {"chart-cdf", "chart-dose", "chart-fit", "chart-qq", "chart-tornado",
+                   "chart-conv-p95", "chart-conv-mean", "control"});
 }
 
 }  // namespace

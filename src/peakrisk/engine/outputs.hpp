@@ -32,13 +32,14 @@ struct run_products {
 };
 
 struct output_row {
-  const char* key;     // "dose_risk", "html": the JSON list's and the site file's key
-  const char* what;    // "dose-risk file": as messages name it
-  const char* option;  // "--html"; null for the three files, which the input names
-  std::int32_t item;   // the card's item that names one of the three files, else 0
-  bool needs_log;      // describes the realizations one by one
-  bool needs_grid;     // needs the findings, and so each realization's 1st to 99th
-                       // percentiles
+  const char* key;        // "dose_risk", "html": the JSON list's and the site file's key
+  const char* what;       // "dose-risk file": as messages name it
+  const char* option;     // "--html"; null for the three files, which the input names
+  const char* extension;  // ".html": a site file's default name is its stem and this
+  std::int32_t item;      // the card's item that names one of the three files, else 0
+  bool needs_log;         // describes the realizations one by one
+  bool needs_grid;        // needs the findings, and so each realization's 1st to 99th
+                          // percentiles
   std::string (*write)(const run_products&);
 };
 

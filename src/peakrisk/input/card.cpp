@@ -78,6 +78,10 @@ std::string take_standard_error(card_text& in, int item, const char* name,
 
 }  // namespace
 
+std::string_view without_byte_order_mark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
 std::string quoted(const std::string& word) {
   static const char hex[] = "0123456789abcdef";
   constexpr std::size_t shown = 40;
@@ -142,6 +146,8 @@ std::string take_number(card_text& in, int item, const char* name, double* value
 
 std::string read_names_and_counts(card_text& in, card* c) {
   run_setup* s = &c->setup;
+  // The mark is no part of the title.
+  if (in.at == 0) in.at = in.text.size() - without_byte_order_mark(in.text).size();
   std::string r;
   if (!(r = take_word(in, 1, "title", &s->title)).empty() ||
       !(r = take_output_name(in, 2, "dose-risk file name", &c->names[0])).empty() ||
@@ -194,6 +200,7 @@ std::string read_record(card_text& in, card* c) {
     peaks.push_back(peak);
   }
   c->setup.record = make_record(peaks, card_tail);
+  c->peaks = peaks;
   if (!std::isfinite(c->setup.record.mean) || !std::isfinite(c->setup.record.variance))
     return "the peak record (input items 14 to 49) is too large to compute with: its "
            "mean or variance overflows";

@@ -11,13 +11,14 @@
 // sorted, with its mean and variance).
 //
 // A word is at most max_word_bytes long: a longer one is refused after that
-// many bytes.
+// many bytes. A UTF-8 byte-order mark at the start of the text is skipped.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "peakrisk/run/setup.hpp"
 
@@ -27,11 +28,12 @@ inline constexpr std::size_t max_word_bytes = 4096;
 inline constexpr std::int32_t card_peaks = 36;  // items 14 to 49
 inline constexpr std::int32_t card_tail = 3;
 
-// What a card says: the set-up and the names of its three files (items 2
-// to 4, in that order).
+// What a card says: the set-up, the names of its three files (items 2 to 4,
+// in that order) and its peaks in its own order.
 struct card {
   run_setup setup;
   std::string names[3];
+  std::vector<double> peaks;
 };
 
 // The text of a card and how far it has been read.
@@ -64,6 +66,10 @@ std::uint64_t count_remaining_words(card_text& in, bool* cut);
 
 // The note for words after item 49, or empty when there are none.
 std::string trailing_items_note(std::uint64_t count, bool cut);
+
+// The text without a UTF-8 byte-order mark at its start (some editors put
+// one first), for both input forms.
+std::string_view without_byte_order_mark(std::string_view text);
 
 // A word as a message quotes it: in double quotes, cut at 40 bytes (then
 // "..."), with quotes, backslashes and control bytes escaped.

@@ -8,8 +8,9 @@
 // and a draw is accepted or not by its table value alone.
 //
 // Why Q is non-decreasing, for a sorted record of finite values x[1] >= 0, a
-// positive scale, and the driver's n = 36, k = 3 (any 1 <= k < n <= 400 was
-// checked the same way). u(v) is one rounded product, then a cap: monotone.
+// positive scale, the card's n = 36, k = 3 and every n up to a site file's
+// longest record (10000) with 1 <= k <= n - 2 (the tests check the start of
+// the tail for each). u(v) is one rounded product, then a cap: monotone.
 //  - Within a segment j of the body t = n u, t - j (exact), the difference
 //    d = x[j+1] - lower >= 0 and the sum lower + d (t - j) are each rounded
 //    once, and rounding is monotone.
@@ -23,10 +24,10 @@
 //    or more, far beyond the logarithm's error of an ulp: the log falls
 //    strictly, and the rest of the formula is monotone.
 //  - Where the tail begins, the first deviate above 1 - k/n gives a log
-//    argument below 1 (n = 36, k = 3: by 3.3e-9; by 1.2e-12 at least for the
-//    other n and k checked), so the tail starts above x[n-k], while the last
-//    body value exceeds x[n-k] by at most a few ulps of t times d, and
-//    scale >= d / k.
+//    argument below 1 (n = 36, k = 3: by 3.3e-9; by 4.7e-14 at least for the
+//    other n and k), so the tail starts above x[n-k], while the last body
+//    value exceeds x[n-k] by at most d (t - (n - k)) where t reaches n - k
+//    (for none of these n and k it does), and scale >= d / k.
 #pragma once
 
 #include <cstdint>

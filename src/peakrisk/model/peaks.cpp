@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,21 +46,28 @@ double peak_quantile(std::int32_t n, std::int32_t k, dvec x, double scale, doubl
   return tail_quantile(n, k, x, scale, u);
 }
 
-void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
-                    std::int32_t count, ivec values, dvec q) {
-  // Segment j's lower end and width, as peak_quantile forms them; every
-  // deviate below 1 has n u < n, so j <= n - 1 even where the tail applies.
-  constexpr std::int32_t max_n = 64;
-  double lower[max_n], width[max_n];
-  if (n > max_n) {
-    for (std::int32_t i = 1; i <= count; ++i)
-      q[i] = peak_quantile(n, k, x, scale, uniform01_of(values[i]));
-    return;
-  }
-  for (std::int32_t j = 0; j < n; ++j) {
-    lower[j] = j > 0 ? x[j] : 0.0;
-    width[j] = x[j + 1] - lower[j];
-  }
+namespace {
+
+// The body's segment j, its lower end and width as peak_quantile forms them:
+// from tables made once per call for a short record, from the record itself
+// for a long one (the same operations, so the same values).
+struct table_segments {
+  const double* lower;
+  const double* width;
+  double low(std::int32_t j) const { return lower[j]; }
+  double wide(std::int32_t j) const { return width[j]; }
+};
+
+struct record_segments {
+  dvec x;
+  // Below x[1] the anchor 0.0 stands in for the record's spare slot.
+  double low(std::int32_t j) const { return j > 0 ? x[j] : 0.0; }
+  double wide(std::int32_t j) const { return x[j + 1] - low(j); }
+};
+
+template <class Segments>
+void quantiles_of(std::int32_t n, std::int32_t k, dvec x, double scale,
+                  std::int32_t count, ivec values, dvec q, const Segments& segment) {
   const double p = body_limit(n, k);
   // In blocks, each with the list of its places in the tail, so that neither
   // pass branches on the deviate.
@@ -83,8 +91,8 @@ void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
       const __m128d t = _mm_mul_pd(nd, u);
       const __m128i j = _mm_cvttpd_epi32(t);
       const int j0 = _mm_cvtsi128_si32(j), j1 = _mm_extract_epi16(j, 2);
-      const __m128d low = _mm_loadh_pd(_mm_load_sd(&lower[j0]), &lower[j1]);
-      const __m128d wide = _mm_loadh_pd(_mm_load_sd(&width[j0]), &width[j1]);
+      const __m128d low = _mm_set_pd(segment.low(j1), segment.low(j0));
+      const __m128d wide = _mm_set_pd(segment.wide(j1), segment.wide(j0));
       _mm_storeu_pd(&q[i],
                     _mm_add_pd(low, _mm_mul_pd(wide, _mm_sub_pd(t, _mm_cvtepi32_pd(j)))));
       const int above = _mm_movemask_pd(_mm_cmpgt_pd(u, limit));
@@ -98,7 +106,7 @@ void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
       const double u = uniform01_of(values[i]);
       const double t = n * u;
       const std::int32_t j = static_cast<std::int32_t>(t);
-      q[i] = lower[j] + width[j] * (t - j);
+      q[i] = segment.low(j) + segment.wide(j) * (t - j);
       tail_at[tails] = i;
       tails += u > p;
     }
@@ -110,6 +118,25 @@ void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
     portable_logs(tails, logs, logs);
     for (std::int32_t m = 0; m < tails; ++m) q[tail_at[m]] = top - scale * tail_log[m];
   }
+}
+
+}  // namespace
+
+void peak_quantiles(std::int32_t n, std::int32_t k, dvec x, double scale,
+                    std::int32_t count, ivec values, dvec q) {
+  // Every deviate below 1 has n u < n, so j <= n - 1 even where the tail
+  // applies.
+  constexpr std::int32_t max_table = 64;
+  if (n > max_table) {
+    quantiles_of(n, k, x, scale, count, values, q, record_segments{x});
+    return;
+  }
+  double lower[max_table], width[max_table];
+  for (std::int32_t j = 0; j < n; ++j) {
+    lower[j] = j > 0 ? x[j] : 0.0;
+    width[j] = x[j + 1] - lower[j];
+  }
+  quantiles_of(n, k, x, scale, count, values, q, table_segments{lower, width});
 }
 
 void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_flag,
@@ -127,10 +154,21 @@ void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_fl
 }
 
 void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, generator& g) {
-  constexpr std::int32_t max_n = 64;
-  std::int32_t drawn[max_n];
+  // The draws and the count of each position: on the stack for the card's
+  // record and other short ones, in arrays of their own beyond.
+  constexpr std::int32_t max_stack = 64;
+  std::int32_t stack_drawn[max_stack], stack_times[max_stack + 1];
+  std::vector<std::int32_t> heap_drawn, heap_times;
+  std::int32_t* drawn = stack_drawn;
+  std::int32_t* times = stack_times;
+  if (n > max_stack) {
+    heap_drawn.resize(static_cast<std::size_t>(n));
+    heap_times.resize(static_cast<std::size_t>(n) + 1);
+    drawn = heap_drawn.data();
+    times = heap_times.data();
+  }
+  std::fill(times, times + n + 1, 0);
   draw_table_values(1, largest_table_value, n, convert_ivector(drawn, 1, n), g);
-  std::int32_t times[max_n + 1] = {};
   for (std::int32_t i = 0; i < n; ++i)
     ++times[static_cast<std::int32_t>(uniform01_of(drawn[i]) * n) + 1];
   std::int32_t i = 0;

@@ -48,9 +48,10 @@ void resample_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t sort_fl
                     std::int32_t* state);
 
 // resample_peaks with sort_flag 1 for a source sorted ascending (no NaN, no
-// zero of either sign beside the other), 1 <= n <= 64: the same draws and the
-// same dest. Sorted positions read off a sorted source are the sorted
-// values, so counting the positions replaces the sort.
+// zero of either sign beside the other), n >= 1: the same draws and the same
+// dest. Sorted positions read off a sorted source are the sorted values, so
+// counting the positions replaces the sort: O(n), where the sort is
+// O(n log n).
 void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, generator& g);
 void resample_sorted_peaks(std::int32_t n, dvec source, dvec dest, std::int32_t* state);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "peakrisk/input/site.hpp"
 #include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/run/realization.hpp"
 #include "peakrisk/run/setup.hpp"
@@ -16,6 +17,8 @@ namespace {
 
 const char* const usage_text =
     "Usage: peakrisk [options] INPUT BATCH\n"
+    "       peakrisk [options] SITE.toml...\n"
+    "       peakrisk --to-site INPUT\n"
     "\n"
     "Estimates the risk of a year's peak exposure by a nested Monte Carlo\n"
     "simulation from the set-up and peak record in the file INPUT, and writes\n"
@@ -24,6 +27,10 @@ const char* const usage_text =
     "  INPUT      the input file\n"
     "  BATCH      0 pauses twice for the Return key; any other number runs\n"
     "             without pauses\n"
+    "  SITE.toml  a site file, which says all that INPUT says and more (any\n"
+    "             length of record, units, years, the outputs' names and\n"
+    "             folder); always without pauses. Several run one after\n"
+    "             another, each with a summary line\n"
     "\n"
     "Options:\n"
     "  --seed T   seed the generator from the whole number T instead of the\n"
@@ -51,6 +58,10 @@ const char* const usage_text =
     "             memory allows)\n"
     "  --quiet    show no progress bar (standard error shows one where it is a\n"
     "             terminal)\n"
+    "  --output-dir DIR  put every output into DIR (created if missing)\n"
+    "  --check    read and check the site files, show their set-up, simulate\n"
+    "             nothing\n"
+    "  --to-site INPUT  print the site file that says what INPUT says\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "\n"
@@ -86,6 +97,62 @@ std::optional<std::string>* further_output(const char* option, command_line* res
         std::strcmp(option, output_table[k].option) == 0)
       return &result->further[k];
   return nullptr;
+}
+
+// The site files' part of the command line, kept apart from the rest.
+
+// The options of the site files: a value into the command line's field, or
+// a flag set.
+struct site_option {
+  const char* name;
+  const char* command_line::*value;
+  bool command_line::*flag;
+};
+
+const site_option site_options[] = {
+    {"--to-site", &command_line::to_site, nullptr},
+    {"--output-dir", &command_line::output_dir, nullptr},
+    {"--check", nullptr, &command_line::check},
+};
+
+// Takes the option at argv[*i] if it is one of site_options.
+bool take_site_option(int argc, char** argv, int* i, command_line* result) {
+  for (const site_option& o : site_options) {
+    if (std::strcmp(argv[*i], o.name) != 0) continue;
+    if (o.flag != nullptr) {
+      result->*o.flag = true;
+      return true;
+    }
+    if (*i + 1 >= argc) return false;
+    const char* value = argv[++*i];
+    if (*value == '\0') fatal_error(std::string("the value of ") + o.name + " is empty");
+    result->*o.value = value;
+    return true;
+  }
+  return false;
+}
+
+// Takes the positional arguments argv[i..] when they are site files, or
+// none after --to-site; false leaves them to the card's form.
+bool take_sites(int argc, char** argv, int i, command_line* result) {
+  if (result->to_site != nullptr) {
+    if (argc != i) command_line_failure();
+    if (result->check) fatal_error("--check and --to-site cannot be given together");
+    return true;
+  }
+  bool all = argc > i;
+  for (int k = i; k < argc; ++k) all = all && is_site_name(argv[k]);
+  if (all) {
+    result->sites.assign(argv + i, argv + argc);
+    result->input_name = argv[i];
+    return true;
+  }
+  if (argc - i == 2 && is_site_name(argv[i]))
+    fatal_error(std::string(argv[i]) +
+                " is a site file (its name ends in .toml), which takes no batch flag: "
+                "peakrisk [options] SITE.toml");
+  if (result->check) fatal_error("--check takes site files (NAME.toml)");
+  return false;
 }
 
 }  // namespace
@@ -161,13 +228,16 @@ command_line parse_command_line(int argc, char** argv) {
       result.seed_report = argv[++i];
       continue;
     }
+    if (take_site_option(argc, argv, &i, &result)) continue;
     command_line_failure();
   }
-  if (argc - i != 2) command_line_failure();
+  const bool sites = take_sites(argc, argv, i, &result);
+  if (!sites && argc - i != 2) command_line_failure();
   if (result.seed_time && result.seed_report != nullptr)
     fatal_error("--seed and --seed-from-report cannot be given together");
   if (result.max_realizations > 0 && !result.until_precise)
     fatal_error("--max-realizations goes with --until-precise");
+  if (sites) return result;
   result.input_name = argv[i];
   result.batch_text = argv[i + 1];
   return result;

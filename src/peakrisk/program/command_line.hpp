@@ -1,5 +1,6 @@
 // The command line: options first, then exactly two positional arguments
-// (the input file name and the batch flag).
+// (the input file name and the batch flag), or one or more site files (names
+// that end in ".toml"), or with --to-site none.
 #pragma once
 
 #include <array>
@@ -27,11 +28,18 @@ struct command_line {
   std::vector<double> targets;          // --target R, in the order given
   std::optional<double> until_precise;  // --until-precise TOL
   std::int32_t max_realizations = 0;    // --max-realizations M
+
+  // The site files' part of the command line.
+  std::vector<const char*> sites;    // SITE.toml...: input_name is the first
+  const char* to_site = nullptr;     // --to-site CARD: print the card as a site file
+  bool check = false;                // --check: read and check the site files only
+  const char* output_dir = nullptr;  // --output-dir DIR: where every output goes
 };
 
 // Parses argv. --help (-h) and --version (-V) print to standard output and
-// exit 0; an unknown option or a positional count other than two ends the run
-// with "Command Line Failure" and the usage line.
+// exit 0; an unknown option or positional arguments that are neither a card
+// and its batch flag nor site files end the run with "Command Line Failure"
+// and the usage line.
 command_line parse_command_line(int argc, char** argv);
 
 }  // namespace peakrisk

@@ -8,17 +8,21 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "peakrisk/engine/resources.hpp"
 #include "peakrisk/engine/session.hpp"
 #include "peakrisk/input/card.hpp"
+#include "peakrisk/input/site.hpp"
 #include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/program/command_line.hpp"
 #include "peakrisk/program/commit.hpp"
 #include "peakrisk/program/console.hpp"
 #include "peakrisk/program/progress.hpp"
 #include "peakrisk/program/reproduce.hpp"
+#include "peakrisk/program/sites.hpp"
 #include "peakrisk/writers/echo.hpp"
 
 namespace peakrisk {
@@ -64,11 +68,74 @@ input_file read_input(const char* name) {
   return in;
 }
 
+// Where the outputs go: a site file's names into its folder (relative to
+// the site file's own), every name into --output-dir; and the folders to
+// create when the outputs are claimed, with how messages name them.
+struct output_places {
+  std::string site_folder;  // the site file's own folder, "" for the working one
+  const char* output_dir = nullptr;
+  std::vector<std::pair<std::string, std::string>> folders;  // path, name in messages
+
+  std::string place(const std::string& name, const site_file* site,
+                    const std::string& site_name) {
+    namespace fs = std::filesystem;
+    if (fs::path(name).is_absolute()) return name;
+    std::string base, named;
+    if (output_dir != nullptr) {
+      base = output_dir;
+      named = std::string("--output-dir ") + output_dir;
+    } else if (site != nullptr) {
+      base = (fs::path(site_folder) / site->folder).string();
+      named = site_place(site_name, *site, "outputs.folder") + "[outputs] folder " +
+              quoted(site->folder);
+    }
+    if (base.empty()) return name;
+    bool known = false;
+    for (const auto& f : folders) known = known || f.first == base;
+    if (!known) folders.emplace_back(base, named);
+    return (fs::path(base) / name).string();
+  }
+
+  void create_folders() const {
+    for (const auto& [path, named] : folders) {
+      std::error_code error;
+      std::filesystem::create_directories(path, error);
+      if (error) fatal_error(named + " cannot be created: " + error.message());
+    }
+  }
+};
+
 }  // namespace
 
 int run_program(int argc, char** argv) {
   install_output_guards();
   const command_line args = parse_command_line(argc, argv);
+  if (args.to_site != nullptr) return print_card_as_site(args.to_site);
+  if (args.sites.size() > 1) return run_sites(args, argc, argv);
+  return run_input(args, argc, argv, -1);
+}
+
+int print_card_as_site(const char* name) {
+  const input_file input = read_input(name);
+  card in;
+  if (std::string refusal = read_card(input.text, &in); !refusal.empty())
+    fatal_error(refusal);
+  std::vector<std::string> keys;
+  for (const output_row& row : output_table) keys.push_back(row.key);
+  const std::string text = site_text(in.setup, in.peaks, keys, in.names, name);
+  // What the site file says must read back as what the card says, bit for bit.
+  site_file back;
+  std::string refusal = read_site(text, std::string(name) + ".toml", keys, &back);
+  if (refusal.empty() && !same_setup(back.setup, in.setup))
+    refusal = "it reads back as another set-up";
+  if (!refusal.empty())
+    fatal_error("--to-site: " + std::string(name) +
+                " cannot be said exactly in a site file: " + refusal);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
+int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
   report_record archived;
   std::string refusal;
   if (args.seed_report != nullptr &&
@@ -87,8 +154,10 @@ int run_program(int argc, char** argv) {
   request.run.until_precise = args.until_precise;
   request.run.max_realizations = args.max_realizations;
   request.further = args.further;
-  request.batch = parse_batch_flag(args.batch_text) != 0;
-  request.batch_text = args.batch_text;
+  const bool site = args.batch_text == nullptr;
+  request.batch = site || parse_batch_flag(args.batch_text) != 0;
+  request.batch_text = site ? "" : args.batch_text;
+  request.check_only = args.check;
   request.command_line.assign(argv, argv + argc);
 
   progress_bar bar = progress_on(STDERR_FILENO, args.quiet);
@@ -116,11 +185,18 @@ int run_program(int argc, char** argv) {
   hooks.is_input = [&](const std::string& name) {
     return same_target(resolve_output(name), input.target);
   };
-  hooks.claim = [&](const output_names& names) -> step_result {
+  output_places places;
+  places.site_folder = std::filesystem::path(args.input_name).parent_path().string();
+  places.output_dir = args.output_dir;
+  hooks.place = [&](const std::string& name, const site_file* site) {
+    return places.place(name, site, args.input_name);
+  };
+  hooks.claim = [&](const output_names& names,
+                    const output_sources& sources) -> step_result {
+    places.create_folders();
     for (std::size_t k = 0; k < n_outputs; ++k)
       if (!names[k].empty())
-        streams[k] =
-            open_output(names[k], output_table[k].what, name_source(output_table[k]));
+        streams[k] = open_output(names[k], output_table[k].what, sources[k]);
     return std::nullopt;
   };
   if (args.seed_report != nullptr)
@@ -156,9 +232,15 @@ int run_program(int argc, char** argv) {
   show_progress(bar, "writing", n_files, n_files);
   // Every file is written, synced and in place, and any failure reported,
   // before the run may call itself successful.
+  if (args.check) return 0;
   commit_outputs();
   clear_progress(bar);
   std::fputs(completion_lines, stdout);
+  // The summary is the parent's to print; a parent that is gone reads none.
+  if (summary_fd >= 0 && result.headline) {
+    const std::string line = site_summary_line(args.input_name, *result.headline);
+    [[maybe_unused]] const ssize_t written = write(summary_fd, line.data(), line.size());
+  }
   return 0;
 }
 

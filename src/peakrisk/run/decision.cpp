@@ -18,7 +18,6 @@ namespace {
 constexpr rank_level upper_5{38, 40};  // the 95 % point
 constexpr rank_level band_ends[2] = {lower_95, upper_95};
 constexpr rank_level spread_levels[3] = {lower_95, median_level, upper_95};
-constexpr double coarse_record_years = 20;
 constexpr double note_negative_slopes = 0.01;
 constexpr double note_rejected = 0.5;
 constexpr double wanted_precision = 0.1;
@@ -236,11 +235,6 @@ std::vector<setup_note> setup_notes(const run_setup& s, value_range accepted) {
              "percentiles (their 95 % intervals reach its smallest and largest "
              "year); from " +
              std::to_string(resolving) + " simulations on they do"});
-  if (r.n < coarse_record_years)
-    notes.push_back(
-        {"short_record", "the record holds " + std::to_string(r.n) +
-                             " years: with fewer than 20 the bootstrap of the "
-                             "record is coarse"});
   return notes;
 }
 

@@ -35,10 +35,7 @@ void find_table(dmat pct, run_findings* f) {
   const std::int32_t m = f->n_outer;
   for (const statistic k : every_statistic) {
     const dvec row = pct[row_of(k)];
-    spread& s = f->summary[k];
-    s.median = at_rank(row, quantile_rank(m, median_level));
-    s.lower = at_rank(row, quantile_rank(m, lower_95));
-    s.upper = at_rank(row, quantile_rank(m, upper_95));
+    f->summary[k] = spread_of(row, m);
     double mean = 0.0, variance = 0.0;
     moment(row, m, &mean, &variance);
     f->column_mean[k] = mean;
@@ -114,6 +111,12 @@ std::vector<per_statistic<table_cell>> table_of(dmat pct, std::int32_t m) {
     }
   }
   return table;
+}
+
+spread spread_of(dvec sorted_row, std::int32_t m) {
+  return {at_rank(sorted_row, quantile_rank(m, median_level)),
+          at_rank(sorted_row, quantile_rank(m, lower_95)),
+          at_rank(sorted_row, quantile_rank(m, upper_95))};
 }
 
 std::vector<double> cdf_levels() {

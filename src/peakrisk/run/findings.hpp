@@ -105,6 +105,10 @@ struct run_findings {
 // of m realizations.
 std::vector<per_statistic<table_cell>> table_of(dmat sorted_pct, std::int32_t m);
 
+// The median and central 95 % of a row of the percentile matrix, sorted,
+// over its m realizations: the summary's figures of that statistic.
+spread spread_of(dvec sorted_row, std::int32_t m);
+
 // The realizations shown one by one in the family of CDFs.
 inline constexpr std::int32_t n_shown_curves = 50;
 

@@ -31,11 +31,6 @@ std::int32_t columns_of(std::size_t n, std::int32_t n_outer) {
   return n == 0 ? 1 : n_outer;
 }
 
-// The bootstrap that counts positions instead of sorting covers records of
-// up to 64 peaks; longer ones take the sort, which gives the same draws and
-// the same record.
-constexpr std::int32_t counted_resample_limit = 64;
-
 constexpr std::int32_t n_bounds = 4;
 
 }  // namespace
@@ -116,10 +111,8 @@ step_result draw_inputs(const run_setup& setup, std::int32_t j, realization_draw
   const peak_record& source = setup.record;
   const std::int32_t n = source.n;
   const dvec record = draw.record.get();
-  if (n <= counted_resample_limit)
-    resample_sorted_peaks(n, source.x(), record, g);
-  else
-    resample_peaks(n, source.x(), record, 1, g);
+  // Counting the positions of the sorted record gives the sorted resample.
+  resample_sorted_peaks(n, source.x(), record, g);
   draw.scale = tail_scale(n, source.tail, record);
   draw_dose_response(setup.slope, setup.slope_se, setup.intercept, setup.intercept_se,
                      setup.rho, &draw.slope, &draw.intercept, g);

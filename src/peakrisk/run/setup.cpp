@@ -1,5 +1,7 @@
 #include "peakrisk/run/setup.hpp"
 
+#include <cstring>
+
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/sort.hpp"
@@ -23,6 +25,28 @@ peak_record make_record(const std::vector<double>& peaks, std::int32_t tail) {
   moment(x, r.n, &r.mean, &r.variance);
   r.scale = tail_scale(r.n, r.tail, x);
   return r;
+}
+
+namespace {
+
+bool same_bits(const double* a, const double* b, std::size_t n) {
+  return std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+}  // namespace
+
+bool same_setup(const run_setup& a, const run_setup& b) {
+  const double x[] = {a.intercept, a.intercept_se, a.slope,   a.slope_se,
+                      a.rho,       a.min_conc,     a.max_conc};
+  const double y[] = {b.intercept, b.intercept_se, b.slope,   b.slope_se,
+                      b.rho,       b.min_conc,     b.max_conc};
+  return a.title == b.title && a.n_outer == b.n_outer && a.n_inner == b.n_inner &&
+         same_bits(x, y, std::size(x)) && a.record.n == b.record.n &&
+         a.record.tail == b.record.tail &&
+         a.record.sorted.size() == b.record.sorted.size() &&
+         (a.record.sorted.size() <= 1 ||
+          same_bits(a.record.sorted.data() + 1, b.record.sorted.data() + 1,
+                    a.record.sorted.size() - 1));
 }
 
 }  // namespace peakrisk

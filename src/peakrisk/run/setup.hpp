@@ -44,4 +44,8 @@ struct run_setup {
   peak_record record;
 };
 
+// Whether two set-ups say the same, every number to the bit (so that -0.0
+// and 0.0 differ, as the echo shows them).
+bool same_setup(const run_setup& a, const run_setup& b);
+
 }  // namespace peakrisk

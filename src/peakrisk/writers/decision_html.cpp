@@ -115,7 +115,8 @@ void targets_section(std::string* h, section_heading& heading, const decision_fi
       "interval.</p>\n</section>\n";
 }
 
-void fit_section(std::string* h, section_heading& heading, const decision_findings& d) {
+void fit_section(std::string* h, section_heading& heading, const decision_findings& d,
+                 const std::string& units) {
   const fit_finding& fit = d.fit;
   if (fit.levels.empty()) return;
   heading.open("fit", "The record and its fitted distribution");
@@ -126,7 +127,7 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
   const chart c =
       make_chart("chart-fit", 424, 380, 60, 14, 60, 52, lo, hi, true, 0.0, 1.0, false);
   open_svg(h, c, "The record against its fitted distribution");
-  draw_axes(h, c, "concentration (log scale)", "cumulative probability");
+  draw_axes(h, c, concentration_label("concentration", units), "cumulative probability");
   draw_band(h, c, fit.lower, fit.levels, fit.upper, fit.levels,
             "fill=\"#c6dbef\" stroke=\"none\"");
   draw_line(h, c, fit.fitted, fit.levels, "stroke=\"#08306b\" stroke-width=\"2\"");
@@ -141,7 +142,8 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
   const chart q =
       make_chart("chart-qq", 424, 380, 60, 14, 60, 52, lo, hi, true, lo, hi, true);
   open_svg(h, q, "Q-Q plot of the record against its fitted distribution");
-  draw_axes(h, q, "fitted concentration (log scale)", "recorded peak (log scale)");
+  draw_axes(h, q, concentration_label("fitted concentration", units),
+            concentration_label("recorded peak", units));
   const std::vector<double> diagonal = {lo, hi};
   draw_line(h, q, diagonal, diagonal, "stroke=\"#888\" stroke-dasharray=\"4 3\"");
   draw_points(h, q, fit.fitted_at_record, fit.record, 3.0, "fill=\"#6a3d9a\"");

@@ -1,5 +1,6 @@
 #include "peakrisk/writers/echo.hpp"
 
+#include "peakrisk/writers/findings_text.hpp"
 #include "peakrisk/writers/format.hpp"
 
 namespace peakrisk {
@@ -69,6 +70,18 @@ std::string progress_line(std::int32_t j, std::int32_t n_outer) {
   append_printf(t, "%5ld %9.4lf\n", static_cast<long>(j),
                 static_cast<double>(j) / n_outer);
   return t;
+}
+
+std::string check_line(const std::string& name) {
+  return "\n Check of " + name + ": the set-up can run; nothing was simulated\n\n";
+}
+
+std::string site_summary_line(const std::string& name, const spread& headline) {
+  return name + ": done: " + summary_text(statistic::p95, headline) + "\n";
+}
+
+std::string site_summary_line(const std::string& name, const std::string& outcome) {
+  return name + ": " + outcome + "\n";
 }
 
 }  // namespace peakrisk

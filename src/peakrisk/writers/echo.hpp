@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/setup.hpp"
 
 namespace peakrisk {
@@ -47,5 +48,15 @@ std::string progress_line(std::int32_t j, std::int32_t n_outer);
 inline constexpr const char* sorting_line = "\n Sorting ...";
 inline constexpr const char* printing_report = "Printing Report";
 inline constexpr const char* completion_lines = "\n Successful Completion\n\n";
+
+// The end of a check of a site file named so, which simulates nothing:
+// "\n Check of NAME: the set-up can run; nothing was simulated\n\n".
+std::string check_line(const std::string& name);
+
+// The line of one site file in a run of several: "NAME: done: " and the
+// 95th-percentile risk's summary when it ran, else "NAME: " and what
+// happened (as "failed, status 1; the message is on standard error").
+std::string site_summary_line(const std::string& name, const spread& headline);
+std::string site_summary_line(const std::string& name, const std::string& outcome);
 
 }  // namespace peakrisk

@@ -38,11 +38,14 @@ const char* const interval_rule_text =
     "exceeds 10 % of its value.";
 
 std::string summary_text(const run_findings& f, statistic k) {
+  return summary_text(k, f.summary[k]);
+}
+
+std::string summary_text(statistic k, const spread& s) {
   static constexpr per_statistic<const char*> heads = {
       {"5th-percentile yearly risk", "25th-percentile yearly risk",
        "Median-year risk (50th percentile)", "75th-percentile yearly risk",
        "95th-percentile yearly risk", "Mean yearly risk"}};
-  const spread& s = f.summary[k];
   return std::string(heads[k]) + ": median " + scientific_text(s.median, 2) +
          " over the uncertainty, 95 % interval " + scientific_text(s.lower, 2) + " to " +
          scientific_text(s.upper, 2);

@@ -24,6 +24,7 @@ inline constexpr statistic summary_statistics[3] = {statistic::p50, statistic::p
 // "95th-percentile yearly risk: median 7.0e-2 over the uncertainty, 95 %
 // interval 8.8e-3 to 2.9e-1" for statistic k.
 std::string summary_text(const run_findings& f, statistic k);
+std::string summary_text(statistic k, const spread& s);
 
 // A variability/uncertainty ratio: its name, its value (NaN when A is 0) and
 // the sentence that explains it.

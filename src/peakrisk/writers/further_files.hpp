@@ -5,7 +5,8 @@
 //
 // The JSON results hold everything the HTML report shows, as one object
 // whose members come in this order: program, version, record (the input,
-// the probit line, the seed and the command that repeats the run),
+// its form, units, n and k, a site file's text, peaks in its order and
+// years, the probit line, the seed and the command that repeats the run),
 // quantile_rule, summary, table (the report's 39 x 6 cells with their
 // intervals and flags), percentile_file (its 999 lines), cdf_family,
 // dose_risk, importance, convergence, ratios, and last session: the command
@@ -17,8 +18,10 @@
 // The HTML report is one self-contained page that needs no script and no
 // other file, its charts inline SVG (svg.hpp), its styles inline; it reads
 // the same on screen, printed or saved as PDF. It is also well-formed XML.
-// Its sections, numbered in order: the record of the run (the input, the
+// Its sections, numbered in order: the record of the run (the input, by the
+// card's items or the site file's keys, with n, k, units and years, the
 // probit line, counts, version, seed and the command that repeats the run,
+// a site file's text,
 // and, between the comments <!-- session --> and <!-- /session -->, the
 // command line and the times, the only parts that differ between runs of
 // one seed and input); the family of CDFs; the dose-risk curve with its

@@ -37,6 +37,7 @@ th, td { border: 1px solid #ccc; padding: 2px 6px; text-align: right; vertical-a
 th { background: #f0f0f0; }
 td.text, th.text { text-align: left; }
 td.item { white-space: nowrap; }
+td.key { white-space: nowrap; text-align: left; }
 td.flag { background: #fde8c8; }
 span.ci { display: block; font-size: 11px; color: #555; white-space: nowrap; }
 code, .mono { font-family: "DejaVu Sans Mono", monospace; font-size: 13px; }
@@ -44,12 +45,70 @@ code, .mono { font-family: "DejaVu Sans Mono", monospace; font-size: 13px; }
 .pair { display: flex; flex-wrap: wrap; gap: 12px; }
 .note { color: #555; font-size: 13px; }
 div.notes { background: #fff4e0; border: 1px solid #e0a040; padding: 4px 14px; margin: 12px 0; }
+pre.site { font-family: "DejaVu Sans Mono", monospace; font-size: 12px; background: #f7f7f7;
+  border: 1px solid #ddd; padding: 6px 8px; white-space: pre-wrap; }
 @media print {
   body { max-width: none; margin: 0; font-size: 11pt; }
   h2 { break-after: avoid; }
   tr { break-inside: avoid; }
 }
 )";
+
+// A concentration with its units, when the site file gives them.
+std::string conc(double x, const run_record& r) {
+  return shortest_text(x) + (r.units.empty() ? "" : " " + esc(r.units));
+}
+
+// One row of the record's table: the card's item or the site file's key
+// (null: not in that form), the input and its value.
+struct record_row {
+  const char* item;
+  const char* key;
+  std::string what, value;
+};
+
+// The rows of the set-up, in the card's order.
+std::vector<record_row> record_rows(const run_setup& s, const run_record& r,
+                                    const std::string& peaks) {
+  auto code = [](const std::string& name) { return "<code>" + esc(name) + "</code>"; };
+  std::string by_year;
+  for (std::size_t i = 0; i < r.years.size(); ++i)
+    by_year += (i > 0 ? ", " : "") + std::to_string(r.years[i]) + ": " +
+               shortest_text(r.peaks_in_order[i]);
+  std::vector<record_row> rows = {
+      {"", "", r.site ? "site file" : "input file", code(r.input_name)},
+      {"1", "title", "title", esc(s.title)},
+      {nullptr, "units", "units of concentration",
+       r.units.empty() ? "(none given)" : esc(r.units)},
+      {"2", "[outputs] dose_risk", "dose-risk file", code(r.dose_risk_name)},
+      {"3", "[outputs] percentiles", "percentile file", code(r.percentile_name)},
+      {"4", "[outputs] report", "report file", code(r.report_name)},
+      {"5", "[run] realizations", "outer realizations (uncertainty), M",
+       std::to_string(s.n_outer)},
+      {"6", "[run] simulations", "inner simulations per realization (variability)",
+       std::to_string(s.n_inner)},
+      {"7, 8", "[dose_response] intercept, intercept_se",
+       "intercept <i>a</i> and its standard error",
+       shortest_text(s.intercept) + ", " + shortest_text(s.intercept_se)},
+      {"9, 10", "[dose_response] slope, slope_se",
+       "slope <i>b</i> and its standard error",
+       shortest_text(s.slope) + ", " + shortest_text(s.slope_se)},
+      {"11", "[dose_response] correlation", "correlation of slope and intercept",
+       shortest_text(s.rho)},
+      {"12, 13", "[allowed] minimum, maximum", "allowed concentrations",
+       shortest_text(s.min_conc) + " to " + conc(s.max_conc, r)},
+      {"14\u201349", "[record] peaks",
+       "the " + std::to_string(s.record.n) +
+           " yearly peaks, sorted (the run sorts them, so their order in the file does "
+           "not matter)",
+       peaks},
+      {nullptr, r.years.empty() ? nullptr : "[record] years",
+       "the peaks by year, in the file's order", by_year},
+      {nullptr, "[record] tail_peaks",
+       "the largest peaks that the exponential tail replaces, k",
+       std::to_string(s.record.tail)}};
+  return rows;
+}
 
 void record_section(std::string* h, section_heading& heading, const run_setup& s,
                     const run_record& r) {
@@ -64,44 +123,41 @@ void record_section(std::string* h, section_heading& heading, const run_setup& s
       "added</b> to the probit: with the classic form \u03a6(<i>a</i> + <i>b</i>\u00b7log"
       "<sub>10</sub> <i>C</i> \u2212 5) the same numbers would give risks smaller by "
       "orders of magnitude.</p>\n";
-  o += "<table>\n<tr><th>item</th><th class=\"text\">input</th><th "
-       "class=\"text\">value</th></tr>\n";
-  auto row = [&](const std::string& item, const std::string& what,
-                 const std::string& value) {
-    o += "<tr><td class=\"item\">" + item + "</td><td class=\"text\">" + what +
-         "</td><td class=\"text\">" + value + "</td></tr>\n";
-  };
-  row("", "input file", "<code>" + esc(r.input_name) + "</code>");
-  row("1", "title", esc(s.title));
-  row("2", "dose-risk file", "<code>" + esc(r.dose_risk_name) + "</code>");
-  row("3", "percentile file", "<code>" + esc(r.percentile_name) + "</code>");
-  row("4", "report file", "<code>" + esc(r.report_name) + "</code>");
-  row("5", "outer realizations (uncertainty), M", std::to_string(s.n_outer));
-  row("6", "inner simulations per realization (variability)", std::to_string(s.n_inner));
-  row("7, 8", "intercept <i>a</i> and its standard error",
-      shortest_text(s.intercept) + ", " + shortest_text(s.intercept_se));
-  row("9, 10", "slope <i>b</i> and its standard error",
-      shortest_text(s.slope) + ", " + shortest_text(s.slope_se));
-  row("11", "correlation of slope and intercept", shortest_text(s.rho));
-  row("12, 13", "allowed concentrations",
-      shortest_text(s.min_conc) + " to " + shortest_text(s.max_conc));
+  o += std::string("<table>\n<tr><th") + (r.site ? " class=\"text\">key" : ">item") +
+       "</th><th class=\"text\">input</th><th class=\"text\">value</th></tr>\n";
   std::string peaks;
   for (std::int32_t i = 1; i <= s.record.n; ++i)
     peaks +=
         (i > 1 ? ", " : "") + shortest_text(s.record.sorted[static_cast<std::size_t>(i)]);
-  row("14\u201349",
-      "the 36 yearly peaks, sorted (the run sorts them, so their order in the file "
-      "does not matter)",
-      peaks);
+  if (!r.units.empty()) peaks += " (" + esc(r.units) + ")";
+  for (const record_row& row : record_rows(s, r, peaks)) {
+    const char* first = r.site ? row.key : row.item;
+    if (first == nullptr) continue;
+    o += r.site ? "<tr><td class=\"key\"><code>" + std::string(first) + "</code></td>"
+                : "<tr><td class=\"item\">" + std::string(first) + "</td>";
+    o += "<td class=\"text\">" + row.what + "</td><td class=\"text\">" + row.value +
+         "</td></tr>\n";
+  }
   o += "</table>\n";
-  o += "<p>Record mean " + fixed_text(s.record.mean, 3) + ", variance " +
-       fixed_text(s.record.variance, 3) + "; " +
+  const std::string square = r.units.empty() ? "" : " " + esc(r.units) + "\u00b2";
+  o += "<p>n = " + std::to_string(s.record.n) + " peaks" +
+       (r.years.empty()
+            ? std::string()
+            : ", the years " +
+                  std::to_string(*std::min_element(r.years.begin(), r.years.end())) +
+                  " to " +
+                  std::to_string(*std::max_element(r.years.begin(), r.years.end()))) +
+       "; the exponential tail replaces the k = " + std::to_string(s.record.tail) +
+       " largest. Record mean " + fixed_text(s.record.mean, 3) +
+       (r.units.empty() ? "" : " " + esc(r.units)) + ", variance " +
+       fixed_text(s.record.variance, 3) + square + "; " +
        std::to_string(static_cast<long long>(s.n_outer) * s.n_inner) +
        " simulations in all. peakrisk " PEAKRISK_VERSION ".</p>\n";
   const std::string source = r.seed_source;
   const std::string seed = std::to_string(static_cast<long long>(r.seed_time));
   o += "<p>Seed: " +
-       (source == "--seed" ? "<code>--seed</code> " + seed
+       (source == "--seed" || source == "[run] seed"
+            ? "<code>" + source + "</code> " + seed
         : source == "clock"
             ? "the clock reading " + seed
             : "the clock reading " + seed + ", found by <code>" + source + "</code>") +
@@ -109,6 +165,8 @@ void record_section(std::string* h, section_heading& heading, const run_setup& s
        "curve, is " +
        std::to_string(r.recorded_seed) + "). Repeat with: <code>" +
        esc(r.repeat_command) + "</code></p>\n";
+  if (r.site)
+    o += "<h3>The site file</h3>\n<pre class=\"site\">" + esc(r.site_text) + "</pre>\n";
   o += "<!-- session -->\n<table id=\"session\">\n";
   o += "<tr><td class=\"text\">command line</td><td class=\"text\"><code>" +
        esc(command_text(r.command_line)) + "</code></td></tr>\n";
@@ -163,7 +221,8 @@ void cdf_section(std::string* h, section_heading& heading, const run_findings& f
        "risk and its uncertainty across.</figcaption>\n</figure>\n</section>\n";
 }
 
-void dose_section(std::string* h, section_heading& heading, const run_findings& f) {
+void dose_section(std::string* h, section_heading& heading, const run_findings& f,
+                  const std::string& units) {
   const spread_series& band = f.dose_bands;
   double lo = 0.0, hi = 0.0;
   log_range({band.lower, band.upper, f.nominal_risks}, 8.0, &lo, &hi);
@@ -173,7 +232,7 @@ void dose_section(std::string* h, section_heading& heading, const run_findings& 
   heading.open("dose", "Dose-risk curve and its uncertainty");
   o += "<figure>\n";
   open_svg(h, c, "Dose-risk curve with the uncertainty of the dose-response line");
-  draw_axes(h, c, "concentration (log scale)", "risk (log scale)");
+  draw_axes(h, c, concentration_label("concentration", units), "risk (log scale)");
   draw_band(h, c, f.doses, band.lower, f.doses, band.upper,
             "fill=\"#fdd0a2\" stroke=\"none\"");
   draw_line(h, c, f.doses, band.median, "stroke=\"#d94801\" stroke-width=\"2.2\"");
@@ -418,9 +477,9 @@ std::string html_report(const run_setup& s, const run_record& r, const run_findi
   section_heading heading{&h};
   record_section(&h, heading, s, r);
   cdf_section(&h, heading, f);
-  dose_section(&h, heading, f);
+  dose_section(&h, heading, f, r.units);
   targets_section(&h, heading, d, f.n_outer);
-  fit_section(&h, heading, d);
+  fit_section(&h, heading, d, r.units);
   importance_section(&h, heading, f);
   convergence_section(&h, heading, f, d, s.n_inner);
   ratio_section(&h, heading, f);

@@ -34,9 +34,19 @@ json record_json(const run_setup& s, const run_record& r) {
       {"peaks_sorted", std::vector<double>(p.sorted.begin() + 1, p.sorted.end())}};
   json further = json::object();
   for (const auto& [key, name] : r.further) further[key] = name;
+  json site = nullptr;
+  if (r.site)
+    site = {{"text", r.site_text},
+            {"peaks_in_order", r.peaks_in_order},
+            {"years", r.years.empty() ? json(nullptr) : json(r.years)}};
   return {{"title", s.title},
           {"input_file", r.input_name},
+          {"form", r.site ? "site file" : "card"},
+          {"units", r.units},
+          {"peaks", p.n},
+          {"tail_peaks", p.tail},
           {"items", items},
+          {"site_file", site},
           {"probit",
            {{"equation", "risk = Phi(a + b * log10(C))"},
             {"words",
@@ -208,7 +218,8 @@ std::string json_results(const run_setup& setup, const run_record& record,
                        {"upper_95", f.cdf_bands.upper_95},
                        {"realizations", curves}};
 
-  doc["dose_risk"] = {{"doses", f.doses},
+  doc["dose_risk"] = {{"units", record.units},
+                      {"doses", f.doses},
                       {"nominal", f.nominal_risks},
                       {"over_drawn_pairs", spread_json(f.dose_bands)},
                       {"record", f.peaks}};

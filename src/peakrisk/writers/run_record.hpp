@@ -17,11 +17,12 @@ struct run_record {
   std::string dose_risk_name;  // the three files' names, as the input gives them
   std::string percentile_name;
   std::string report_name;
-  std::time_t seed_time = 0;          // the clock reading (or --seed's T) that seeded it
-  const char* seed_source = "clock";  // "clock", "--seed" or "--seed-from-report"
-  std::int32_t recorded_seed = 0;     // the generator state after the nominal pass
-  std::time_t start_time = 0;         // the nested loop began
-  std::time_t finish_time = 0;        // the loop and its sort were done
+  std::time_t seed_time = 0;  // the clock reading (or --seed's T) that seeded it
+  // "clock", "--seed", "--seed-from-report" or "[run] seed"
+  const char* seed_source = "clock";
+  std::int32_t recorded_seed = 0;         // the generator state after the nominal pass
+  std::time_t start_time = 0;             // the nested loop began
+  std::time_t finish_time = 0;            // the loop and its sort were done
   std::vector<std::string> command_line;  // program name first
   std::string repeat_command;             // repeats the run exactly
   // The further outputs written: their key ("html", "json", "realizations")
@@ -36,6 +37,14 @@ struct run_record {
     std::int32_t cap = 0;
   };
   std::optional<precision_run> until_precise;
+  // A site file's own (none for a card): its text, the units of its
+  // concentrations, its peaks in its order and their years (none when it
+  // gives none).
+  bool site = false;
+  std::string site_text;
+  std::string units;
+  std::vector<double> peaks_in_order;
+  std::vector<std::int32_t> years;
 };
 
 // The words joined into one command line, each word that a shell would

@@ -25,6 +25,13 @@ inline std::string sci(double x, int digits) {
 // written plainly between 0.001 and 10^6 and in exponent form beyond.
 std::string plain(double x, int significant);
 
+// An axis of concentrations: "concentration (log scale)", or with units
+// "concentration, ppb (log scale)".
+inline std::string concentration_label(const std::string& what,
+                                       const std::string& units) {
+  return what + (units.empty() ? "" : ", " + units) + " (log scale)";
+}
+
 // The first letter of a sentence made a capital.
 std::string sentence(std::string text);
 
@@ -51,7 +58,8 @@ void summary_items(std::string* h, const decision_findings& d);
 void notes_box(std::string* h, const decision_findings& d);
 void targets_section(std::string* h, section_heading& heading, const decision_findings& d,
                      std::int32_t n_outer);
-void fit_section(std::string* h, section_heading& heading, const decision_findings& d);
+void fit_section(std::string* h, section_heading& heading, const decision_findings& d,
+                 const std::string& units);
 void precision_parts(std::string* h, const run_findings& f, const decision_findings& d,
                      std::int32_t n_inner);
 void assumptions_section(std::string* h, section_heading& heading, const run_setup& s,

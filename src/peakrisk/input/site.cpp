@@ -1,0 +1,577 @@
+#include "peakrisk/input/site.hpp"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "peakrisk/input/card.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+// The tables and their keys; [outputs] adds the caller's output keys.
+struct table_keys {
+  std::string table;  // "" for the keys at the top
+  std::vector<std::string> keys;
+};
+
+std::vector<table_keys> site_schema(const std::vector<std::string>& output_keys) {
+  std::vector<std::string> outputs = {"folder"};
+  outputs.insert(outputs.end(), output_keys.begin(), output_keys.end());
+  return {{"", {"title", "units"}},
+          {"record", {"peaks", "years", "tail_peaks"}},
+          {"dose_response",
+           {"intercept", "intercept_se", "slope", "slope_se", "correlation"}},
+          {"allowed", {"minimum", "maximum"}},
+          {"run", {"realizations", "simulations", "seed"}},
+          {"outputs", outputs}};
+}
+
+std::string key_path(const std::string& table, const std::string& key) {
+  return table.empty() ? key : table + "." + key;
+}
+
+std::string position_text(const std::string& file, std::uint32_t line,
+                          std::uint32_t column) {
+  return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+}
+
+std::string place_of(const std::string& file, const toml::source_region& r) {
+  return position_text(file, r.begin.line, r.begin.column);
+}
+
+// Optimal string alignment distance: edits, with a swap of neighbours as one.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1,
+                                          std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The candidate nearest the word, when it is near enough to be what was
+// meant; empty otherwise.
+std::string nearest(const std::string& word, const std::vector<std::string>& candidates) {
+  // Keys longer than any known one are no typing slip; nor is the distance
+  // worth computing over them.
+  if (word.size() > 64) return {};
+  std::string best;
+  std::size_t best_distance = std::numeric_limits<std::size_t>::max();
+  for (const std::string& c : candidates) {
+    const std::size_t d = edit_distance(word, c);
+    if (d < best_distance && d <= std::max<std::size_t>(1, c.size() / 3)) {
+      best = c;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+// A table's name as quoted() shows a key, without the quotes.
+std::string unquoted(const std::string& q) {
+  return q.substr(1, q.size() - 2);
+}
+
+const char* type_text(const toml::node& v) {
+  switch (v.type()) {
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::array:
+      return "an array";
+    case toml::node_type::string:
+      return "a string";
+    case toml::node_type::integer:
+      return "a whole number";
+    case toml::node_type::floating_point:
+      return "a floating-point number";
+    case toml::node_type::boolean:
+      return "true or false";
+    case toml::node_type::date:
+      return "a date";
+    case toml::node_type::time:
+      return "a time";
+    case toml::node_type::date_time:
+      return "a date-time";
+    default:
+      return "nothing";
+  }
+}
+
+bool has_control_character(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7f;
+  });
+}
+
+// What the reader needs throughout: the file's name, the schema and what it
+// fills.
+struct reader {
+  const std::string& file;
+  const std::vector<table_keys>& schema;
+  site_file* s;
+
+  std::string place(const toml::node& v) const { return place_of(file, v.source()); }
+
+  // Where a table's missing key is reported: its header, or the file's start
+  // for a table that is not there.
+  std::string place_of_table(const toml::table* t) const {
+    if (t == nullptr || t->source().begin.line == 0) return position_text(file, 1, 1);
+    return place(*t);
+  }
+
+  // The key's value, null when the table or the key is missing; its place
+  // is noted.
+  const toml::node* find(const toml::table* t, const std::string& table,
+                         const std::string& key) const {
+    if (t == nullptr) return nullptr;
+    const toml::node* v = t->get(key);
+    if (v != nullptr)
+      s->at[key_path(table, key)] = {v->source().begin.line, v->source().begin.column};
+    return v;
+  }
+
+  std::string missing(const toml::table* t, const std::string& table,
+                      const std::string& key) const {
+    if (t == nullptr && !table.empty())
+      return position_text(file, 1, 1) + "missing table [" + table +
+             "] (with its key \"" + key + "\")";
+    return place_of_table(t) + "missing key \"" + key + "\"" +
+           (table.empty() ? std::string() : " in [" + table + "]");
+  }
+};
+
+// Where an unknown key belongs, or what it is near: the text after the
+// refusal's first clause.
+std::string unknown_hint(const std::string& key, const std::string& table,
+                         const std::vector<table_keys>& schema) {
+  for (const table_keys& t : schema)
+    if (t.table != table && std::find(t.keys.begin(), t.keys.end(), key) != t.keys.end())
+      return "; \"" + key + "\" belongs " +
+             (t.table.empty() ? std::string("at the top of the file, before any table")
+                              : "in [" + t.table + "]");
+  // The keys of the table; at the top, the tables too.
+  std::vector<std::string> names;
+  for (const table_keys& t : schema) {
+    if (t.table == table) names.insert(names.end(), t.keys.begin(), t.keys.end());
+    if (table.empty() && !t.table.empty()) names.push_back(t.table);
+  }
+  const std::string near = nearest(key, names);
+  if (near.empty()) return {};
+  const bool is_table =
+      table.empty() && std::any_of(schema.begin(), schema.end(),
+                                   [&](const table_keys& t) { return t.table == near; });
+  return is_table ? "; did you mean [" + near + "]?" : "; did you mean \"" + near + "\"?";
+}
+
+// The first unknown key or table in the order of the file, or empty.
+std::string check_keys(const toml::table& doc, const reader& r) {
+  struct unknown {
+    toml::source_position at;
+    std::string text;
+  };
+  std::vector<unknown> found;
+  auto known_in = [&](const std::string& table, const std::string& key) {
+    for (const table_keys& t : r.schema)
+      if (t.table == table)
+        return std::find(t.keys.begin(), t.keys.end(), key) != t.keys.end();
+    return false;
+  };
+  auto is_table = [&](const std::string& key) {
+    return std::any_of(r.schema.begin(), r.schema.end(), [&](const table_keys& t) {
+      return !t.table.empty() && t.table == key;
+    });
+  };
+  for (auto&& [k, v] : doc) {
+    const std::string key(k.str());
+    if (known_in("", key)) continue;
+    if (is_table(key)) {
+      const toml::table* t = v.as_table();
+      if (t == nullptr) {
+        found.push_back({k.source().begin, r.place(v) + "[" + key +
+                                               "] must be a table, not " + type_text(v)});
+        continue;
+      }
+      for (auto&& [tk, tv] : *t) {
+        const std::string inner(tk.str());
+        if (known_in(key, inner)) continue;
+        found.push_back({tk.source().begin,
+                         place_of(r.file, tk.source()) + "unknown key " + quoted(inner) +
+                             " in [" + key + "]" + unknown_hint(inner, key, r.schema)});
+      }
+      continue;
+    }
+    found.push_back({k.source().begin,
+                     place_of(r.file, k.source()) +
+                         (v.is_table() ? "unknown table [" + unquoted(quoted(key)) + "]"
+                                       : "unknown key " + quoted(key)) +
+                         unknown_hint(key, "", r.schema)});
+  }
+  if (found.empty()) return {};
+  return std::min_element(found.begin(), found.end(),
+                          [](const unknown& a, const unknown& b) {
+                            return a.at.line != b.at.line ? a.at.line < b.at.line
+                                                          : a.at.column < b.at.column;
+                          })
+      ->text;
+}
+
+// The shortest text that reads back as x, as a TOML float ("5.0", "-0.0").
+std::string toml_float(double x) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, x).ptr;
+  std::string t(text, end);
+  if (t.find_first_of(".e") == std::string::npos) t += ".0";
+  return t;
+}
+
+// A number: a TOML float, or an integer (converted as the card's reading
+// converts its digits, to the nearest double).
+std::string take_number(const reader& r, const toml::node& v, const std::string& label,
+                        double* value) {
+  if (const auto* i = v.as_integer()) {
+    *value = static_cast<double>(i->get());
+    return {};
+  }
+  const auto* f = v.as_floating_point();
+  if (f == nullptr) return r.place(v) + label + " must be a number, not " + type_text(v);
+  if (!std::isfinite(f->get()))
+    return r.place(v) + label + " must be a finite number, not " +
+           (std::isnan(f->get()) ? "nan" : "an infinity");
+  *value = f->get();
+  return {};
+}
+
+std::string take_whole(const reader& r, const toml::node& v, const std::string& label,
+                       std::int64_t* value) {
+  const auto* i = v.as_integer();
+  if (i == nullptr) {
+    if (const auto* f = v.as_floating_point())
+      return r.place(v) + label +
+             " must be a whole number, not the floating-point number " +
+             toml_float(f->get());
+    return r.place(v) + label + " must be a whole number, not " + type_text(v);
+  }
+  *value = i->get();
+  return {};
+}
+
+// A count from `least` to the 32-bit range.
+std::string take_count(const reader& r, const toml::node& v, const std::string& label,
+                       std::int32_t least, std::int32_t* value) {
+  std::int64_t w = 0;
+  if (std::string refusal = take_whole(r, v, label, &w); !refusal.empty()) return refusal;
+  if (w < least) return r.place(v) + label + " must be at least " + std::to_string(least);
+  if (w > std::numeric_limits<std::int32_t>::max())
+    return r.place(v) + label + " must be at most " +
+           std::to_string(std::numeric_limits<std::int32_t>::max());
+  *value = static_cast<std::int32_t>(w);
+  return {};
+}
+
+std::string take_text(const reader& r, const toml::node& v, const std::string& label,
+                      std::string* value) {
+  const auto* t = v.as_string();
+  if (t == nullptr) return r.place(v) + label + " must be a string, not " + type_text(v);
+  if (has_control_character(t->get()))
+    return r.place(v) + label + " holds a control character, which it may not hold";
+  *value = t->get();
+  return {};
+}
+
+const toml::table* table_of(const toml::table& doc, const std::string& name) {
+  const toml::node* v = doc.get(name);
+  return v != nullptr ? v->as_table() : nullptr;
+}
+
+std::string read_texts(const toml::table& doc, const reader& r) {
+  site_file* s = r.s;
+  for (const char* key : {"title", "units"}) {
+    const toml::node* v = r.find(&doc, "", key);
+    std::string* into = std::string(key) == "title" ? &s->setup.title : &s->units;
+    if (v != nullptr)
+      if (std::string refusal = take_text(r, *v, key, into); !refusal.empty())
+        return refusal;
+  }
+  return {};
+}
+
+std::string read_peaks(const reader& r, const toml::table* t) {
+  site_file* s = r.s;
+  const toml::node* v = r.find(t, "record", "peaks");
+  if (v == nullptr) return r.missing(t, "record", "peaks");
+  const toml::array* a = v->as_array();
+  const std::string label = "[record] peaks";
+  if (a == nullptr)
+    return r.place(*v) + label + " must be an array of numbers, not " + type_text(*v);
+  if (a->size() < static_cast<std::size_t>(min_site_peaks) ||
+      a->size() > static_cast<std::size_t>(max_site_peaks))
+    return r.place(*v) + label + " holds " + std::to_string(a->size()) +
+           (a->size() == 1 ? " peak" : " peaks") + "; a record holds from " +
+           std::to_string(min_site_peaks) + " to " + std::to_string(max_site_peaks);
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    const toml::node& e = *a->get(i);
+    const std::string which = label + ": peak " + std::to_string(i + 1);
+    double peak = 0.0;
+    if (std::string refusal = take_number(r, e, which, &peak); !refusal.empty())
+      return refusal;
+    if (!(peak > 0.0))
+      return r.place(e) + which + " must be positive, not " + toml_float(peak);
+    s->peaks.push_back(peak);
+  }
+  return {};
+}
+
+std::string read_record(const reader& r, const toml::table& doc) {
+  site_file* s = r.s;
+  const toml::table* t = table_of(doc, "record");
+  if (std::string refusal = read_peaks(r, t); !refusal.empty()) return refusal;
+  const auto n = static_cast<std::int32_t>(s->peaks.size());
+  if (const toml::node* v = r.find(t, "record", "years")) {
+    const toml::array* a = v->as_array();
+    if (a == nullptr)
+      return r.place(*v) + "[record] years must be an array of whole numbers, not " +
+             type_text(*v);
+    if (a->size() != s->peaks.size())
+      return r.place(*v) + "[record] years holds " + std::to_string(a->size()) +
+             (a->size() == 1 ? " year" : " years") + " for the " + std::to_string(n) +
+             " peaks of [record] peaks: it must hold one year per peak";
+    for (std::size_t i = 0; i < a->size(); ++i) {
+      const toml::node& e = *a->get(i);
+      const std::string which = "[record] years: year " + std::to_string(i + 1);
+      std::int64_t year = 0;
+      if (std::string refusal = take_whole(r, e, which, &year); !refusal.empty())
+        return refusal;
+      if (year < std::numeric_limits<std::int32_t>::min() ||
+          year > std::numeric_limits<std::int32_t>::max())
+        return r.place(e) + which + " is outside the 32-bit range";
+      s->years.push_back(static_cast<std::int32_t>(year));
+    }
+  }
+  std::int32_t tail = default_tail;
+  if (const toml::node* v = r.find(t, "record", "tail_peaks")) {
+    std::int64_t k = 0;
+    const std::string label = "[record] tail_peaks";
+    if (std::string refusal = take_whole(r, *v, label, &k); !refusal.empty())
+      return refusal;
+    if (k < 1 || k > n - 2)
+      return r.place(*v) + label + " must lie between 1 and " + std::to_string(n - 2) +
+             " (the record's " + std::to_string(n) + " peaks less 2)";
+    tail = static_cast<std::int32_t>(k);
+  }
+  s->setup.record = make_record(s->peaks, tail);
+  if (!std::isfinite(s->setup.record.mean) || !std::isfinite(s->setup.record.variance))
+    return site_place(r.file, *s, "record.peaks") +
+           "[record] peaks is too large to compute with: its mean or variance overflows";
+  if (n < coarse_site_peaks)
+    s->note = site_place(r.file, *s, "record.peaks") + "[record] peaks holds " +
+              std::to_string(n) + " peaks: with fewer than " +
+              std::to_string(coarse_site_peaks) +
+              " the bootstrap of the record is coarse (its resamples take few values)";
+  return {};
+}
+
+std::string read_dose_response(const reader& r, const toml::table& doc) {
+  run_setup& s = r.s->setup;
+  const toml::table* t = table_of(doc, "dose_response");
+  struct item {
+    const char* key;
+    double* value;
+    bool error;  // a standard error, not negative
+  };
+  const item items[] = {{"intercept", &s.intercept, false},
+                        {"intercept_se", &s.intercept_se, true},
+                        {"slope", &s.slope, false},
+                        {"slope_se", &s.slope_se, true},
+                        {"correlation", &s.rho, false}};
+  for (const item& i : items) {
+    const toml::node* v = r.find(t, "dose_response", i.key);
+    if (v == nullptr) return r.missing(t, "dose_response", i.key);
+    const std::string label = std::string("[dose_response] ") + i.key;
+    if (std::string refusal = take_number(r, *v, label, i.value); !refusal.empty())
+      return refusal;
+    if (i.error && *i.value < 0.0) return r.place(*v) + label + " must not be negative";
+  }
+  if (!(s.rho >= -1.0 && s.rho <= 1.0))
+    return site_place(r.file, *r.s, "dose_response.correlation") +
+           "[dose_response] correlation must lie between -1 and 1";
+  return {};
+}
+
+std::string read_allowed(const reader& r, const toml::table& doc) {
+  run_setup& s = r.s->setup;
+  const toml::table* t = table_of(doc, "allowed");
+  for (const char* key : {"minimum", "maximum"}) {
+    const toml::node* v = r.find(t, "allowed", key);
+    if (v == nullptr) return r.missing(t, "allowed", key);
+    double* into = std::string(key) == "minimum" ? &s.min_conc : &s.max_conc;
+    if (std::string refusal = take_number(r, *v, std::string("[allowed] ") + key, into);
+        !refusal.empty())
+      return refusal;
+  }
+  if (s.min_conc > s.max_conc)
+    return site_place(r.file, *r.s, "allowed.minimum") +
+           "[allowed] minimum must not exceed [allowed] maximum";
+  return {};
+}
+
+std::string read_run(const reader& r, const toml::table& doc) {
+  run_setup& s = r.s->setup;
+  const toml::table* t = table_of(doc, "run");
+  const struct {
+    const char* key;
+    std::int32_t least;
+    std::int32_t* value;
+  } counts[] = {{"realizations", min_outer, &s.n_outer},
+                {"simulations", min_inner, &s.n_inner}};
+  for (const auto& c : counts) {
+    const toml::node* v = r.find(t, "run", c.key);
+    if (v == nullptr) return r.missing(t, "run", c.key);
+    if (std::string refusal =
+            take_count(r, *v, std::string("[run] ") + c.key, c.least, c.value);
+        !refusal.empty())
+      return refusal;
+  }
+  if (const toml::node* v = r.find(t, "run", "seed")) {
+    std::int64_t seed = 0;
+    if (std::string refusal = take_whole(r, *v, "[run] seed", &seed); !refusal.empty())
+      return refusal;
+    r.s->seed = seed;
+  }
+  return {};
+}
+
+std::string read_outputs(const reader& r, const toml::table& doc,
+                         const std::vector<std::string>& output_keys) {
+  site_file* s = r.s;
+  const toml::table* t = table_of(doc, "outputs");
+  if (const toml::node* v = r.find(t, "outputs", "folder"))
+    if (std::string refusal = take_text(r, *v, "[outputs] folder", &s->folder);
+        !refusal.empty())
+      return refusal;
+  for (std::size_t k = 0; k < output_keys.size(); ++k) {
+    const toml::node* v = r.find(t, "outputs", output_keys[k]);
+    if (v == nullptr) continue;
+    const std::string label = "[outputs] " + output_keys[k];
+    std::string name;
+    if (std::string refusal = take_text(r, *v, label, &name); !refusal.empty())
+      return refusal;
+    if (name.empty() && k < 3)
+      return r.place(*v) + label + " must not be empty: the run writes the three files";
+    s->names[k] = name;
+  }
+  return {};
+}
+
+// A TOML basic string.
+std::string toml_string(const std::string& text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string q = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += ch;
+    } else if (c < 0x20 || c == 0x7f) {
+      q += "\\u00";
+      q += hex[c >> 4];
+      q += hex[c & 15];
+    } else {
+      q += ch;
+    }
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+bool is_site_name(std::string_view name) {
+  return name.size() > 5 && name.ends_with(".toml");
+}
+
+std::string site_stem(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (is_site_name(base)) base.resize(base.size() - 5);
+  return base;
+}
+
+std::string site_place(const std::string& file_name, const site_file& s,
+                       const std::string& key) {
+  const auto found = s.at.find(key);
+  if (found == s.at.end() || found->second.line == 0) return file_name + ": ";
+  return position_text(file_name, found->second.line, found->second.column);
+}
+
+std::string site_key_label(const std::string& key) {
+  const std::size_t dot = key.find('.');
+  return dot == std::string::npos ? key
+                                  : "[" + key.substr(0, dot) + "] " + key.substr(dot + 1);
+}
+
+std::string read_site(std::string_view text, const std::string& file_name,
+                      const std::vector<std::string>& output_keys, site_file* s) {
+  *s = site_file{};
+  s->names.assign(output_keys.size(), std::nullopt);
+  s->setup.title = site_stem(file_name);
+  text = without_byte_order_mark(text);
+  if (text.size() > max_site_bytes)
+    return position_text(file_name, 1, 1) + "the file is larger than " +
+           std::to_string(max_site_bytes >> 20) + " MiB, more than any site file holds";
+  toml::table doc;
+  try {
+    doc = toml::parse(text, std::string_view(file_name));
+  } catch (const toml::parse_error& e) {
+    return place_of(file_name, e.source()) +
+           "not a TOML file: " + std::string(e.description());
+  }
+  const std::vector<table_keys> schema = site_schema(output_keys);
+  const reader r{file_name, schema, s};
+  std::string refusal;
+  if (!(refusal = check_keys(doc, r)).empty() ||
+      !(refusal = read_texts(doc, r)).empty() ||
+      !(refusal = read_record(r, doc)).empty() ||
+      !(refusal = read_dose_response(r, doc)).empty() ||
+      !(refusal = read_allowed(r, doc)).empty() ||
+      !(refusal = read_run(r, doc)).empty() ||
+      !(refusal = read_outputs(r, doc, output_keys)).empty())
+    return refusal;
+  return {};
+}
+
+std::string site_text(const run_setup& setup, const std::vector<double>& peaks,
+                      const std::vector<std::string>& output_keys,
+                      const std::string names[3], const std::string& source) {
+  std::string t =
+      "# The set-up of the card " + source + " as a site file (peakrisk --to-site).\n";
+  t += "title = " + toml_string(setup.title) + "\n";
+  t += "units = \"\"\n\n[record]\npeaks = [";
+  for (std::size_t i = 0; i < peaks.size(); ++i)
+    t += (i % 6 == 0 ? "\n  " : " ") + toml_float(peaks[i]) + ",";
+  t += "\n]\ntail_peaks = " + std::to_string(setup.record.tail) + "\n\n";
+  t += "[dose_response]\nintercept = " + toml_float(setup.intercept) + "\n";
+  t += "intercept_se = " + toml_float(setup.intercept_se) + "\n";
+  t += "slope = " + toml_float(setup.slope) + "\n";
+  t += "slope_se = " + toml_float(setup.slope_se) + "\n";
+  t += "correlation = " + toml_float(setup.rho) + "\n\n";
+  t += "[allowed]\nminimum = " + toml_float(setup.min_conc) + "\n";
+  t += "maximum = " + toml_float(setup.max_conc) + "\n\n";
+  t += "[run]\nrealizations = " + std::to_string(setup.n_outer) + "\n";
+  t += "simulations = " + std::to_string(setup.n_inner) + "\n\n[outputs]\n";
+  for (std::size_t k = 0; k < 3 && k < output_keys.size(); ++k)
+    t += output_keys[k] + " = " + toml_string(names[k]) + "\n";
+  return t;
+}
+
+}  // namespace peakrisk

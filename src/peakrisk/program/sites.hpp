@@ -1,0 +1,19 @@
+// Several site files in one command: one after another, each all or nothing
+// on its own.
+//
+// Each runs in a process of its own (the atomic commit and its signal
+// handlers are the process's), with its console set aside unless it is a
+// check; the program prints one line per site file on standard output (its
+// summary, or how it failed) and goes on with the next. SIGINT, SIGTERM and
+// SIGHUP are passed to the site file's run in progress, which removes what
+// it has begun; the program then stops, killed by the same signal.
+#pragma once
+
+#include "peakrisk/program/command_line.hpp"
+
+namespace peakrisk {
+
+// Runs every site file of args.sites: 0 when every one succeeded, else 1.
+int run_sites(const command_line& args, int argc, char** argv);
+
+}  // namespace peakrisk
