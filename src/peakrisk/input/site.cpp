@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "peakrisk/input/card.hpp"
+#include "peakrisk/numeric/number_text.hpp"
 
 namespace peakrisk {
 
@@ -229,9 +230,7 @@ std::string check_keys(const toml::table& doc, const reader& r) {
 
 // The shortest text that reads back as x, as a TOML float ("5.0", "-0.0").
 std::string toml_float(double x) {
-  char text[40];
-  const auto end = std::to_chars(text, text + sizeof text, x).ptr;
-  std::string t(text, end);
+  std::string t = shortest_text(x);
   if (t.find_first_of(".e") == std::string::npos) t += ".0";
   return t;
 }

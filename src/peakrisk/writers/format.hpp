@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "peakrisk/numeric/number_text.hpp"
+
 namespace peakrisk {
 
 // x as "%<width>.<precision>le" with at least three exponent digits.
@@ -29,15 +31,9 @@ void append_fixed(std::string& text, double x, int width, int decimals);
 [[gnu::format(printf, 2, 3)]] void append_printf(std::string& text, const char* format,
                                                  ...);
 
-// The further outputs write numbers in the C++ library's character
-// conversion, which no locale changes. A NaN is "nan", an infinity "inf".
-
-// The shortest text that reads back as exactly x ("0.1", "2.5e-05").
-std::string shortest_text(double x);
-
-// The shortest text in exponent form that reads back as exactly x ("1e-04",
-// "2.5e-05").
-std::string shortest_exponent_text(double x);
+// The further outputs write numbers in the conversions of
+// numeric/number_text.hpp (shortest_text, shortest_exponent_text among
+// them), which no locale changes. A NaN is "nan", an infinity "inf".
 
 // x with `significant` digits in exponent form, the exponent without a plus
 // sign or leading zeros: 0.0704 with 2 digits is "7.0e-2".
