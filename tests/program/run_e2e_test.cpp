@@ -57,6 +57,21 @@ struct seeded_run {
   run_result result;
 };
 
+// A title reaches the terminal with its control bytes escaped, as the
+// messages quote words: an escape sequence in it can neither recolour nor
+// retitle the terminal. Every other byte is shown as it is.
+TEST(CompleteRun, ConsoleShowsControlBytesOfTheTitleEscaped) {
+  auto items = fixture_items();
+  items[0] = std::string("A\x1b]0;owned\x07\x1b[31mB\x7f\\x\"\xc3\xa9");
+  seeded_run run(items);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  EXPECT_THAT(run.result.out,
+              HasSubstr("\n A\\x1b]0;owned\\x07\\x1b[31mB\\x7f\\x\"\xc3\xa9\n -----"));
+  for (const char c : run.result.out)
+    EXPECT_FALSE((c >= 0 && c < 0x20 && c != '\n') || c == 0x7f)
+        << "control byte " << static_cast<int>(c) << " on the console";
+}
+
 TEST(CompleteRun, ConsoleLinesInOrder) {
   seeded_run run(fixture_items());
   ASSERT_EQ(run.result.status, 0) << run.result.err;
@@ -272,25 +287,68 @@ TEST(CompleteRun, NarrowReachableIntervalStillWorks) {
 
 // Beyond the range of the record's distribution, or inside it but between
 // two neighbouring concentrations (100 here: no table value gives it), the
-// interval is refused before a single draw.
+// interval is refused before a single draw, and the message says which.
 TEST(CompleteRun, IntervalThatTheRecordCannotReach) {
+  const std::string range =
+      "the peak record gives concentrations from 2.0116567621061843e-08 to "
+      "180.83536075968658";
   struct Case {
     const char *lo, *hi;
+    std::string why;
   };
-  for (const Case& c : {Case{"5000", "6000"}, Case{"100", "100"}}) {
+  const Case cases[] = {
+      {"5000", "6000", range},
+      {"100", "100",
+       "no draw of the generator maps into them: " + range +
+           ", but the neighbouring table values 2147078660 and 2147078661, whose "
+           "deviates lie 1/(2^31 - 1) = 4.7e-10 apart (the generator's resolution), "
+           "give 99.999985274924 and 100.00001239516956, on either side of the "
+           "interval"},
+      // Exact bounds: a difference in the tenth digit shows.
+      {"100.0000000001", "100.0000000002",
+       "no draw of the generator maps into them: " + range +
+           ", but the neighbouring table values 2147078660 and 2147078661, whose "
+           "deviates lie 1/(2^31 - 1) = 4.7e-10 apart (the generator's resolution), "
+           "give 99.999985274924 and 100.00001239516956, on either side of the "
+           "interval"},
+  };
+  for (const Case& c : cases) {
     auto items = fixture_items();
     items[11] = c.lo;
     items[12] = c.hi;
     seeded_run run(items);
     EXPECT_EQ(run.result.status, 1);
-    EXPECT_THAT(
-        run.result.err,
-        HasSubstr(std::string("\nthe allowed concentrations ") + c.lo + " to " + c.hi +
-                  " cannot be reached: the peak record gives concentrations from "
-                  "2.01165676e-08 to 180.835361\n"));
+    EXPECT_THAT(run.result.err,
+                HasSubstr(std::string("\nthe allowed concentrations ") + c.lo + " to " +
+                          c.hi + " cannot be reached: " + c.why + "\n"));
     EXPECT_THAT(run.result.out, ::testing::Not(HasSubstr("Successful")));
     EXPECT_EQ(run.dir.read("dose.txt"), "");
   }
+}
+
+// Standard errors of 1e308 draw lines beyond the doubles; the message gives
+// the drawn numbers in their shortest exact form, not 300 digits.
+TEST(CompleteRun, ALineTooLargeToComputeWithIsNamedInShortNumbers) {
+  auto items = fixture_items();
+  items[7] = "1e308";
+  items[9] = "1e308";
+  items[10] = "0";
+  seeded_run run(items);
+  EXPECT_EQ(run.result.status, 1);
+  std::smatch m;
+  const std::regex line(
+      "\nrealization [0-9]+ drew the slope (\\S+) and the intercept (\\S+): the "
+      "standard errors \\(input items 8 and 10\\) are too large to compute with\n");
+  ASSERT_TRUE(std::regex_search(run.result.err, m, line)) << run.result.err;
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_LE(m[k].length(), 24) << m[k];
+    char* end = nullptr;
+    const std::string text = m[k];
+    std::strtod(text.c_str(), &end);
+    EXPECT_EQ(*end, '\0') << text;
+  }
+  EXPECT_FALSE(std::isfinite(std::strtod(m[1].str().c_str(), nullptr)) &&
+               std::isfinite(std::strtod(m[2].str().c_str(), nullptr)));
 }
 
 TEST(CompleteRun, IntervalThatAResampleCannotReach) {

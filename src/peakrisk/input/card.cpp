@@ -51,14 +51,6 @@ const char* const shift_hint =
     "\n(items 1 to 4 are single words: a title or file name with spaces, or a missing "
     "name, shifts every later item)";
 
-bool has_control_byte(const std::string& word) {
-  for (const char ch : word) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
-}
-
 std::string take_output_name(card_text& in, int item, const char* name,
                              std::string* word) {
   std::string refusal = take_word(in, item, name, word);
@@ -77,26 +69,6 @@ std::string take_standard_error(card_text& in, int item, const char* name,
 }
 
 }  // namespace
-
-std::string quoted(const std::string& word) {
-  static const char hex[] = "0123456789abcdef";
-  constexpr std::size_t shown = 40;
-  std::string q = "\"";
-  for (std::size_t i = 0; i < word.size() && i < shown; ++i) {
-    const auto c = static_cast<unsigned char>(word[i]);
-    if (c == '"' || c == '\\') {
-      q += '\\';
-      q += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      q += "\\x";
-      q += hex[c >> 4];
-      q += hex[c & 15];
-    } else {
-      q += static_cast<char>(c);
-    }
-  }
-  return q + (word.size() > shown ? "...\"" : "\"");
-}
 
 std::string take_word(card_text& in, int item, const char* name, std::string* word) {
   switch (next_word(in, word)) {

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "peakrisk/run/setup.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
 
@@ -64,10 +65,6 @@ std::uint64_t count_remaining_words(card_text& in, bool* cut);
 
 // The note for words after item 49, or empty when there are none.
 std::string trailing_items_note(std::uint64_t count, bool cut);
-
-// A word as a message quotes it: in double quotes, cut at 40 bytes (then
-// "..."), with quotes, backslashes and control bytes escaped.
-std::string quoted(const std::string& word);
 
 // The batch flag's conversion: leading white space skipped, an optional sign,
 // decimal digits up to the first non-digit; text without leading digits gives

@@ -11,6 +11,7 @@
 #include "peakrisk/numeric/views.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
 #include "peakrisk/run/sampling.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
 
@@ -74,8 +75,8 @@ step_result draw_inputs(const run_setup& setup, std::int32_t j, realization_draw
   // infinite but never NaN, and the normal distribution of either a number.
   if (!std::isfinite(draw.slope) || !std::isfinite(draw.intercept))
     return failure{"realization " + std::to_string(j) + " drew the slope " +
-                   std::to_string(draw.slope) + " and the intercept " +
-                   std::to_string(draw.intercept) +
+                   shortest_text(draw.slope) + " and the intercept " +
+                   shortest_text(draw.intercept) +
                    ": the standard errors (input items 8 and 10) are too large to "
                    "compute with"};
   if (log != nullptr) {

@@ -61,12 +61,6 @@ std::string format_exponent(double x, int width, int precision) {
   return std::string(static_cast<std::size_t>(std::max(width - len, 0)), ' ') + text;
 }
 
-std::string shortest_text(double x) {
-  char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, x).ptr;
-  return std::string(buf, end);
-}
-
 std::string scientific_text(double x, int significant) {
   char buf[64];
   const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific,

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "peakrisk/run/text.hpp"
+
 namespace peakrisk {
 
 // x as "%<width>.<precision>le" with at least three exponent digits.
@@ -32,8 +34,7 @@ void append_fixed(std::string& text, double x, int width, int decimals);
 // The further outputs write numbers in the C++ library's character
 // conversion, which no locale changes. A NaN is "nan", an infinity "inf".
 
-// The shortest text that reads back as exactly x ("0.1", "2.5e-05").
-std::string shortest_text(double x);
+// shortest_text (run/text.hpp): the shortest text that reads back as exactly x.
 
 // x with `significant` digits in exponent form, the exponent without a plus
 // sign or leading zeros: 0.0704 with 2 digits is "7.0e-2".
