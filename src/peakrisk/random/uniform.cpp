@@ -164,11 +164,61 @@ void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ive
   }
 }
 
-generator seeded_generator(std::time_t t) {
+seed_split split_seed_time(std::time_t t) {
+  if (t >= 1 && t <= last_classic_seed) return {static_cast<std::int32_t>(t), 0};
+  // t - 1 = k (2^31 - 2) + (r - 1), in 128 bits so that every t is defined.
+  const __int128 shifted = static_cast<__int128>(t) - 1;
+  __int128 k = shifted / seed_lap, rest = shifted % seed_lap;
+  if (rest < 0) {
+    rest += seed_lap;
+    --k;
+  }
+  return {static_cast<std::int32_t>(rest + 1), static_cast<std::int64_t>(k)};
+}
+
+std::int32_t state_after_draws(std::int32_t s, std::uint64_t n) {
+  std::uint32_t power = multiplier;
+  for (n %= static_cast<std::uint64_t>(seed_lap); n != 0; n >>= 1) {
+    if (n & 1) s = step_by(power, s);
+    power = static_cast<std::uint32_t>(step_by(power, static_cast<std::int32_t>(power)));
+  }
+  return s;
+}
+
+namespace {
+
+// The steps that lap k moves the word, reduced to one period.
+std::uint64_t lap_steps(std::int64_t k) {
+  std::int64_t laps = k % seed_lap;
+  if (laps < 0) laps += seed_lap;
+  return static_cast<std::uint64_t>(laps) * static_cast<std::uint64_t>(seed_lap_steps) %
+         static_cast<std::uint64_t>(seed_lap);
+}
+
+// The generator as the clock value r in 1..2^31 - 1 seeds it.
+generator classic_generator(std::int32_t r) {
   generator g;
-  g.state = word_of_time(t);
+  g.state = word_of_time(r);
   g.state = seed_of_draw(uniform01(g));
   return g;
+}
+
+}  // namespace
+
+generator seeded_generator(std::time_t t) {
+  const seed_split at = split_seed_time(t);
+  generator g = classic_generator(at.r);
+  if (at.k == 0) return g;
+  g.state = state_after_draws(g.state, lap_steps(at.k));
+  for (std::int32_t i = 0; i < seed_rule_draws; ++i) next_value(g);
+  return g;
+}
+
+std::int32_t seeded_state(std::time_t t) {
+  const seed_split at = split_seed_time(t);
+  const std::int32_t word = classic_generator(at.r).state;
+  if (at.k == 0) return word;
+  return state_after_draws(word, lap_steps(at.k) + seed_rule_draws);
 }
 
 generator& word_generator() {
