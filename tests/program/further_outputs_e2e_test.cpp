@@ -308,6 +308,26 @@ TEST(FurtherOutputs, TheRecordRepeatsTheRun) {
   EXPECT_EQ(from_seed_line(dir.read("report.txt")), from_seed_line(first.report));
 }
 
+// An input whose name starts with "-" is given after "--"; the recorded
+// command puts "--" before it too, and a shell that runs the command as
+// recorded repeats the run.
+TEST(FurtherOutputs, TheRecordedCommandRepeatsTheRunOfAnInputNamedLikeAnOption) {
+  for (const char* name : {"-x.in", "--x.in", "-"}) {
+    scratch_dir dir;
+    dir.write(name, input_text(items_with(600, 30)));
+    ASSERT_EQ(run_peakrisk(dir, {"--json", "r.json", "--", name, "1"}).status, 0) << name;
+    const std::string dose = dir.read("dose.txt"), pct = dir.read("pct.txt"),
+                      report = dir.read("report.txt");
+    const std::string command = json::parse(dir.read("r.json"))["record"]["repeat"];
+    EXPECT_THAT(command, ::testing::EndsWith(std::string(" -- ") + name + " 1")) << name;
+    ASSERT_EQ(run_shell(dir, "peakrisk() { \"$PEAKRISK\" \"$@\"; }; " + command), 0)
+        << command << dir.read(".stderr");
+    EXPECT_SAME_TEXT(dir.read("dose.txt"), dose);
+    EXPECT_SAME_TEXT(dir.read("pct.txt"), pct);
+    EXPECT_EQ(from_seed_line(dir.read("report.txt")), from_seed_line(report));
+  }
+}
+
 TEST(FurtherOutputs, BadNamesAndUnwritableFilesFailBeforeTheSimulation) {
   const struct {
     std::vector<std::string> options;

@@ -15,6 +15,7 @@
 
 #include "support/fixture.hpp"
 #include "support/process.hpp"
+#include "support/times_aside.hpp"
 
 namespace {
 
@@ -403,22 +404,115 @@ TEST(CommandLine, OptionsAndTheirFailures) {
               ::testing::MatchesRegex("peakrisk [0-9]+\\.[0-9]+\\.[0-9]+\n"));
   EXPECT_EQ(run_peakrisk(dir, {"-V"}).out, version.out);
 
-  const std::vector<std::vector<std::string>> failures = {{"--seed"},
-                                                          {"in.txt", "1", "--seed", "5"},
-                                                          {"--fast", "in.txt", "1"},
-                                                          {"in.txt", "1", "--html"},
-                                                          {"--json"}};
-  for (const auto& args : failures) {
-    const run_result r = run_peakrisk(dir, args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, fatal_text("Command Line Failure\nusage: peakrisk [options] INPUT "
-                                "BATCH\npeakrisk --help for more"))
-        << args[0];
+  // What went wrong follows the usage lines; a value that does not fit its
+  // option is named on its own.
+  const std::string usage =
+      "Command Line Failure\nusage: peakrisk [options] INPUT BATCH\npeakrisk --help for "
+      "more\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } failures[] = {
+      {{"--seed"}, usage + "--seed needs a whole number"},
+      {{"--threads"}, usage + "--threads needs a whole number from 0 to 1024"},
+      {{"--json"}, usage + "--json needs a file name"},
+      {{"--seed-from-report"},
+       usage + "--seed-from-report needs the name of a report file"},
+      {{"in.txt", "1", "--seed", "5"},
+       usage + "options go before INPUT: --seed follows it"},
+      {{"in.txt", "1", "--html"}, usage + "options go before INPUT: --html follows it"},
+      {{"in.txt", "1", "--seed=5"},
+       usage + "options go before INPUT: --seed=5 follows it"},
+      {{"--fast", "in.txt", "1"}, usage + "unknown option --fast"},
+      {{"--fast=1", "in.txt", "1"}, usage + "unknown option --fast"},
+      {{"-x", "in.txt", "1"}, usage + "unknown option -x"},
+      {{"--seed\x1b[2J", "in.txt", "1"}, usage + "unknown option --seed\\x1b[2J"},
+      {{"--seed", "3", "--seed", "4", "in.txt", "1"}, usage + "--seed given twice"},
+      {{"--seed=3", "--seed", "3", "in.txt", "1"}, usage + "--seed given twice"},
+      {{"--html", "a", "--html=b", "in.txt", "1"}, usage + "--html given twice"},
+      {{"--full-sort", "--full-sort", "in.txt", "1"}, usage + "--full-sort given twice"},
+      {{"--full-sort=yes", "in.txt", "1"}, usage + "--full-sort takes no value"},
+      {{"--seed", "12x", "in.txt", "1"}, "the value of --seed must be a whole number"},
+      {{"--seed=", "in.txt", "1"}, "the value of --seed must be a whole number"},
+      {{"--seed", "9223372036854775808", "in.txt", "1"},
+       "the value of --seed, \"9223372036854775808\", lies outside the seeds from "
+       "-1152921504606846976 to 1152921504606846976 (-2^60 to 2^60)"},
+      {{"--seed=1152921504606846977", "in.txt", "1"},
+       "the value of --seed, \"1152921504606846977\", lies outside the seeds from "
+       "-1152921504606846976 to 1152921504606846976 (-2^60 to 2^60)"},
+      {{"--seed", "-1152921504606846977", "in.txt", "1"},
+       "the value of --seed, \"-1152921504606846977\", lies outside the seeds from "
+       "-1152921504606846976 to 1152921504606846976 (-2^60 to 2^60)"},
+      {{"--threads=1025", "in.txt", "1"},
+       "the value of --threads must be a whole number from 0 to 1024"},
+  };
+  for (const auto& c : failures) {
+    const run_result r = run_peakrisk(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, fatal_text(c.message)) << c.args[0];
     EXPECT_EQ(r.out, "");
   }
-  const run_result bad_seed = run_peakrisk(dir, {"--seed", "12x", "in.txt", "1"});
-  EXPECT_EQ(bad_seed.status, 1);
-  EXPECT_EQ(bad_seed.err, fatal_text("the value of --seed must be a whole number"));
+  EXPECT_FALSE(dir.exists("dose.txt"));
+}
+
+// Seeds on both sides of every boundary of the seed rule give runs of their
+// own: 0, -1 and 2^31 to 2^32 - 1 no longer fall onto the run of 1, nor 2^32
+// + 1 onto it or 2^32 + 2 onto that of 2.
+TEST(CommandLine, SeedsAcrossTheRangeGiveRunsOfTheirOwn) {
+  const char* const seeds[] = {"-1152921504606846976",
+                               "-2147483649",
+                               "-2147483648",
+                               "-1",
+                               "0",
+                               "1",
+                               "2",
+                               "2147483646",
+                               "2147483647",
+                               "2147483648",
+                               "4294967295",
+                               "4294967296",
+                               "4294967297",
+                               "4294967298",
+                               "1152921504606846976"};
+  std::map<std::string, std::string> runs;  // dose-risk file -> seed
+  for (const char* seed : seeds) {
+    seeded_run run(fixture_items(), seed);
+    ASSERT_EQ(run.result.status, 0) << seed << run.result.err;
+    const auto [at, fresh] = runs.emplace(run.dir.read("dose.txt"), seed);
+    EXPECT_TRUE(fresh) << "--seed " << seed << " repeats the run of --seed "
+                       << at->second;
+  }
+}
+
+// Every option with a value takes it after "=" as well; the ends of the
+// range of seeds are seeds.
+TEST(CommandLine, OptionValuesAfterAnEqualsSign) {
+  const struct {
+    std::vector<std::string> spaced, joined;
+  } cases[] = {
+      {{"--seed", "77", "--threads", "2", "--html", "a.html", "--json", "a.json",
+        "--realizations", "a.csv"},
+       {"--seed=77", "--threads=2", "--html=a.html", "--json=a.json",
+        "--realizations=a.csv"}},
+      {{"--seed", "1152921504606846976"}, {"--seed=1152921504606846976"}},
+      {{"--seed", "-1152921504606846976"}, {"--seed=-1152921504606846976"}},
+  };
+  for (const auto& c : cases) {
+    std::string files[2];
+    for (int way = 0; way < 2; ++way) {
+      scratch_dir dir;
+      dir.write("in.txt", input_text(fixture_items()));
+      auto args = way == 0 ? c.spaced : c.joined;
+      args.insert(args.end(), {"in.txt", "1"});
+      const run_result r = run_peakrisk(dir, args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      files[way] = dir.read("dose.txt") + dir.read("pct.txt") +
+                   from_seed_line(dir.read("report.txt"));
+      if (c.spaced.size() > 2)
+        files[way] += html_without_session(dir.read("a.html")) + dir.read("a.csv");
+    }
+    EXPECT_EQ(files[1], files[0]) << c.joined[0];
+  }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ std::vector<std::string> made_command_line(const session_request& request) {
       words.push_back(output_table[k].option);
       words.push_back(*request.further[k]);
     }
-  if (r.input_name.starts_with("--")) words.push_back("--");
+  if (r.input_name.starts_with("-")) words.push_back("--");
   words.push_back(r.input_name);
   words.push_back(request.batch_text);
   return words;
@@ -106,7 +106,7 @@ std::string repeat_command(std::time_t seed_time, const output_names& names,
     words.push_back(output_table[k].option);
     words.push_back(names[k]);
   }
-  if (input_name.starts_with("--")) words.push_back("--");
+  if (input_name.starts_with("-")) words.push_back("--");
   words.push_back(input_name);
   words.push_back(batch_text);
   return command_text(words);
@@ -128,6 +128,7 @@ session_result run_session(const session_request& request, const session_hooks& 
     return session_result{failure{std::move(message)}, {}};
   };
 
+  note(batch_flag_note(request.batch_text.c_str()));
   say(mode_line(request.batch));
   card in;
   card_text text{r.input_text, 0};

@@ -3,7 +3,8 @@
 // prints as the run goes, pauses for Return, claims its output files and
 // finds a seed from an archived report; run() (engine.hpp) collects it all.
 //
-// The course, in this order: the mode line; items 1 to 6; the names of the
+// The course, in this order: the note on a batch flag that is not a whole
+// number; the mode line; items 1 to 6; the names of the
 // outputs checked and claimed; echo block A; items 7 to 13; block B; the
 // first pause; the record; block C; the second pause; the memory the run
 // needs; the note on a long run; the accepted range of the record; the seed;
@@ -77,8 +78,9 @@ struct session_result {
 session_result run_session(const session_request& request, const session_hooks& hooks);
 
 // The command that repeats the run exactly, further outputs included:
-// "peakrisk --seed T [--html F] [--json F] [--realizations F] INPUT BATCH".
-// Thread options are left out, since they change nothing.
+// "peakrisk --seed T [--html F] [--json F] [--realizations F] INPUT BATCH",
+// with "--" before an INPUT that starts with "-". Thread options are left
+// out, since they change nothing.
 std::string repeat_command(std::time_t seed_time, const output_names& names,
                            const std::string& input_name, const std::string& batch_text);
 

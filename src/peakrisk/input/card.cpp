@@ -220,4 +220,19 @@ std::int32_t parse_batch_flag(const char* text) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
+std::string batch_flag_note(const char* text) {
+  if (parse_batch_flag(text) != 0) return {};
+  const char* p = text;
+  while (is_blank(*p)) ++p;
+  p += *p == '+' || *p == '-';
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  const bool starts_as_number = p != digits;
+  while (is_blank(*p)) ++p;
+  if (starts_as_number && *p == '\0') return {};  // 0 itself: asked for
+  return std::string("BATCH ") + quoted(text) +
+         (starts_as_number ? " is not a whole number" : " is not a number") +
+         ": interactive mode; give 1 for batch";
+}
+
 }  // namespace peakrisk

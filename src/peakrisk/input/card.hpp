@@ -71,4 +71,10 @@ std::string trailing_items_note(std::uint64_t count, bool cut);
 // 0. Values beyond the 32-bit range saturate instead of overflowing.
 std::int32_t parse_batch_flag(const char* text);
 
+// The note for a batch flag that is not a whole number and so gives
+// interactive mode ("yes", "", "0.5"): 'BATCH "yes" is not a number:
+// interactive mode; give 1 for batch' ("is not a whole number" where it
+// starts with digits); empty for any other flag.
+std::string batch_flag_note(const char* text);
+
 }  // namespace peakrisk

@@ -1,15 +1,16 @@
 #include "peakrisk/program/command_line.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
 
-#include "peakrisk/numeric/fatal.hpp"
+#include "peakrisk/random/uniform.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
-
-namespace {
 
 const char* const usage_text =
     "Usage: peakrisk [options] INPUT BATCH\n"
@@ -22,9 +23,9 @@ const char* const usage_text =
     "  BATCH      0 pauses twice for the Return key; any other number runs\n"
     "             without pauses\n"
     "\n"
-    "Options:\n"
-    "  --seed T   seed the generator from the whole number T instead of the\n"
-    "             clock, so that a run can be repeated exactly\n"
+    "Options (before INPUT; -- ends them; --opt=value as well as --opt value):\n"
+    "  --seed T   seed the generator from the whole number T (-2^60 to 2^60)\n"
+    "             instead of the clock, so that a run can be repeated exactly\n"
     "  --seed-from-report REPORT\n"
     "             repeat the run that wrote REPORT from this INPUT: find the\n"
     "             clock value that seeded it and seed from that\n"
@@ -44,81 +45,163 @@ const char* const usage_text =
     "(a message on standard error says why; no output file is then changed),\n"
     "130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stops it.\n";
 
-[[noreturn]] void command_line_failure() {
-  fatal_error(
+namespace {
+
+failure usage_failure(const std::string& what) {
+  return failure{
       "Command Line Failure\n"
       "usage: peakrisk [options] INPUT BATCH\n"
-      "peakrisk --help for more");
+      "peakrisk --help for more\n" +
+      what};
 }
 
-bool parse_whole(const char* text, long long* value) {
-  char* end = nullptr;
+// The whole number of text in *value; false when text is not one. A whole
+// number beyond the 64-bit range is one, flagged in *in_range.
+bool parse_whole(const char* text, long long* value, bool* in_range) {
+  const char* digits = text + (*text == '+' || *text == '-');
+  if (*digits == '\0' || std::strspn(digits, "0123456789") != std::strlen(digits))
+    return false;
   errno = 0;
-  *value = std::strtoll(text, &end, 10);
-  return *text != '\0' && *end == '\0' && errno != ERANGE;
+  *value = std::strtoll(text, nullptr, 10);
+  *in_range = errno != ERANGE;
+  return true;
 }
 
-// Where the name of the further output that option asks for goes, if any.
-std::optional<std::string>* further_output(const char* option, command_line* result) {
-  for (std::size_t k = 0; k < n_outputs; ++k)
-    if (output_table[k].option != nullptr &&
-        std::strcmp(option, output_table[k].option) == 0)
-      return &result->further[k];
+std::string take_seed(const char* text, command_line& c) {
+  long long value = 0;
+  bool in_range = false;
+  if (!parse_whole(text, &value, &in_range))
+    return "the value of --seed must be a whole number";
+  if (!in_range || value < -seed_time_limit || value > seed_time_limit)
+    return "the value of --seed, " + quoted(text) +
+           ", lies outside the seeds from -1152921504606846976 to 1152921504606846976 "
+           "(-2^60 to 2^60)";
+  c.seed_time = value;
+  return {};
+}
+
+std::string take_threads(const char* text, command_line& c) {
+  long long value = 0;
+  bool in_range = false;
+  if (!parse_whole(text, &value, &in_range) || !in_range || value < 0 || value > 1024)
+    return "the value of --threads must be a whole number from 0 to 1024";
+  c.threads = static_cast<std::int32_t>(value);
+  return {};
+}
+
+struct option_row {
+  const char* name;        // "--seed"
+  const char* short_name;  // "-h"; null when there is none
+  const char* needs;       // what the value must be; null: the option takes none
+  // Stores the value (null for an option without one); the refusal, empty
+  // when it fits.
+  std::function<std::string(const char* value, command_line& c)> take;
+};
+
+// Every option; the further outputs' rows come from the table of outputs.
+const std::vector<option_row>& option_table() {
+  static const std::vector<option_row> table = [] {
+    std::vector<option_row> rows = {
+        {"--help", "-h", nullptr,
+         [](const char*, command_line& c) {
+           c.asked = command_line::request::help;
+           return std::string();
+         }},
+        {"--version", "-V", nullptr,
+         [](const char*, command_line& c) {
+           c.asked = command_line::request::version;
+           return std::string();
+         }},
+        {"--seed", nullptr, "a whole number", take_seed},
+        {"--seed-from-report", nullptr, "the name of a report file",
+         [](const char* value, command_line& c) {
+           c.seed_report = value;
+           return std::string();
+         }},
+        {"--threads", nullptr, "a whole number from 0 to 1024", take_threads},
+        {"--full-sort", nullptr, nullptr,
+         [](const char*, command_line& c) {
+           c.full_sort = true;
+           return std::string();
+         }},
+    };
+    for (std::size_t k = 0; k < n_outputs; ++k)
+      if (output_table[k].option != nullptr)
+        rows.push_back({output_table[k].option, nullptr, "a file name",
+                        [k](const char* value, command_line& c) {
+                          c.further[k] = value;
+                          return std::string();
+                        }});
+    return rows;
+  }();
+  return table;
+}
+
+const option_row* find_option(std::string_view name) {
+  for (const option_row& row : option_table())
+    if (name == row.name || (row.short_name != nullptr && name == row.short_name))
+      return &row;
   return nullptr;
+}
+
+// What is wrong with positional arguments that are not INPUT and BATCH.
+std::string positional_mistake(const std::vector<const char*>& words) {
+  if (words.empty()) return "INPUT and BATCH are missing";
+  if (words.size() == 1) return "BATCH is missing after INPUT";
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (find_option(word.substr(0, word.find('='))) != nullptr)
+      return "options go before INPUT: " + escaped(word) + " follows it";
+  }
+  return "more arguments than INPUT and BATCH: " + quoted(words[2]) + " follows BATCH";
 }
 
 }  // namespace
 
-command_line parse_command_line(int argc, char** argv) {
+outcome<command_line> parse_command_line(int argc, char** argv) {
   command_line result;
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
-    const char* option = argv[i];
-    if (std::strcmp(option, "--") == 0) {
-      ++i;
-      break;
-    }
-    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
-      std::fputs(usage_text, stdout);
-      std::exit(0);
-    }
-    if (std::strcmp(option, "--version") == 0 || std::strcmp(option, "-V") == 0) {
-      std::printf("peakrisk %s\n", PEAKRISK_VERSION);
-      std::exit(0);
-    }
-    long long value = 0;
-    if (std::strcmp(option, "--seed") == 0 && i + 1 < argc) {
-      if (!parse_whole(argv[++i], &value))
-        fatal_error("the value of --seed must be a whole number");
-      result.seed_time = value;
+  std::vector<const char*> positional;
+  std::vector<const option_row*> given;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (options_end || !positional.empty() || word[0] != '-' || word[1] == '\0') {
+      positional.push_back(word);
       continue;
     }
-    if (std::strcmp(option, "--threads") == 0 && i + 1 < argc) {
-      if (!parse_whole(argv[++i], &value) || value < 0 || value > 1024)
-        fatal_error("the value of --threads must be a whole number from 0 to 1024");
-      result.threads = static_cast<std::int32_t>(value);
+    if (std::strcmp(word, "--") == 0) {
+      options_end = true;
       continue;
     }
-    std::optional<std::string>* name = further_output(option, &result);
-    if (name != nullptr && i + 1 < argc) {
-      *name = argv[++i];
-      continue;
+    // "--name=value": the name up to the first "=".
+    const std::string_view whole = word;
+    const std::size_t equals = whole.starts_with("--") ? whole.find('=') : whole.npos;
+    const std::string_view name = whole.substr(0, equals);
+    const option_row* row = find_option(name);
+    if (row == nullptr) return usage_failure("unknown option " + escaped(name));
+    for (const option_row* seen : given)
+      if (seen == row) return usage_failure(std::string(row->name) + " given twice");
+    given.push_back(row);
+    const char* value = nullptr;
+    if (row->needs == nullptr) {
+      if (equals != whole.npos)
+        return usage_failure(std::string(row->name) + " takes no value");
+    } else if (equals != whole.npos) {
+      value = word + equals + 1;
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return usage_failure(std::string(row->name) + " needs " + row->needs);
     }
-    if (std::strcmp(option, "--full-sort") == 0) {
-      result.full_sort = true;
-      continue;
-    }
-    if (std::strcmp(option, "--seed-from-report") == 0 && i + 1 < argc) {
-      result.seed_report = argv[++i];
-      continue;
-    }
-    command_line_failure();
+    if (std::string refusal = row->take(value, result); !refusal.empty())
+      return failure{refusal};
+    if (result.asked != command_line::request::run) return result;
   }
-  if (argc - i != 2) command_line_failure();
+  if (positional.size() != 2) return usage_failure(positional_mistake(positional));
   if (result.seed_time && result.seed_report != nullptr)
-    fatal_error("--seed and --seed-from-report cannot be given together");
-  result.input_name = argv[i];
-  result.batch_text = argv[i + 1];
+    return failure{"--seed and --seed-from-report cannot be given together"};
+  result.input_name = positional[0];
+  result.batch_text = positional[1];
   return result;
 }
 

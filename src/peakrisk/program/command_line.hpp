@@ -1,5 +1,13 @@
-// The command line: options first, then exactly two positional arguments
-// (the input file name and the batch flag).
+// The command line: options, then exactly two positional arguments (the
+// input file name and the batch flag).
+//
+// Options go before INPUT, as the usage shows: from the first positional
+// argument on every word is positional, so that a batch flag such as "-2"
+// keeps its meaning, and "--" ends the options for an input whose name
+// starts with "-". Each option is one row of a table (command_line.cpp):
+// its names, what its value must be, and where the value goes. An option
+// with a value takes it as the next word or after "=" ("--seed=5"); an
+// option given twice is refused.
 #pragma once
 
 #include <array>
@@ -8,10 +16,13 @@
 #include <string>
 
 #include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/run/failure.hpp"
 
 namespace peakrisk {
 
 struct command_line {
+  enum class request { run, help, version };
+  request asked = request::run;  // --help (-h) or --version (-V): print, then exit 0
   const char* input_name = nullptr;
   const char* batch_text = nullptr;
   std::optional<std::int64_t> seed_time;  // --seed T: T replaces the clock reading
@@ -24,9 +35,15 @@ struct command_line {
   std::array<std::optional<std::string>, n_outputs> further;
 };
 
-// Parses argv. --help (-h) and --version (-V) print to standard output and
-// exit 0; an unknown option or a positional count other than two ends the run
-// with "Command Line Failure" and the usage line.
-command_line parse_command_line(int argc, char** argv);
+// The text --help prints.
+extern const char* const usage_text;
+
+// The command line of argv, or its refusal. A mistake in its form (an
+// unknown option, a missing value, a repeated option, a positional count
+// other than two) gives "Command Line Failure", the two usage lines and a
+// line that says what was wrong ("unknown option --bogus", "--seed needs a
+// whole number", "--seed given twice"); a value that does not fit its
+// option says so on its own ("the value of --seed must be a whole number").
+outcome<command_line> parse_command_line(int argc, char** argv);
 
 }  // namespace peakrisk

@@ -67,7 +67,17 @@ input_file read_input(const char* name) {
 
 int run_program(int argc, char** argv) {
   install_output_guards();
-  const command_line args = parse_command_line(argc, argv);
+  const outcome<command_line> parsed = parse_command_line(argc, argv);
+  if (!parsed) fatal_error(parsed.error().message);
+  const command_line& args = *parsed;
+  if (args.asked == command_line::request::help) {
+    std::fputs(usage_text, stdout);
+    return 0;
+  }
+  if (args.asked == command_line::request::version) {
+    std::printf("peakrisk %s\n", PEAKRISK_VERSION);
+    return 0;
+  }
   report_record archived;
   std::string refusal;
   if (args.seed_report != nullptr &&
