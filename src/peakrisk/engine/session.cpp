@@ -161,7 +161,7 @@ session_result run_session(const session_request& request, const session_hooks& 
   std::string fit_note;
   const outcome<std::int32_t> workers = fit_workers(
       setup.n_outer, setup.n_inner, setup.record.n, worker_threads(r.threads), r.threads,
-      needs.log ? realization_store_bytes(setup.n_outer, n_grid) : 0, hooks.memory_bytes,
+      needs.log ? realization_store_bytes(setup.n_outer, n_grid) : 0, hooks.memory,
       &fit_note);
   if (!workers) return {workers.error(), {}};
   note(fit_note);

@@ -23,6 +23,7 @@
 
 #include "peakrisk/engine.hpp"
 #include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/engine/resources.hpp"
 #include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/run/failure.hpp"
 #include "peakrisk/run/setup.hpp"
@@ -66,8 +67,8 @@ struct session_hooks {
   // The calendar clock: the seed (when nothing else gives one), the start
   // of the nested loop and its end.
   std::function<std::time_t()> clock;
-  // The memory the run may use, in bytes; 0: no limit known.
-  std::uint64_t memory_bytes = 0;
+  // The memory the run may use (engine/resources.hpp); none known by default.
+  memory_limit memory;
 };
 
 struct session_result {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "peakrisk/engine/resources.hpp"
@@ -17,6 +18,7 @@
 #include "peakrisk/program/command_line.hpp"
 #include "peakrisk/program/commit.hpp"
 #include "peakrisk/program/console.hpp"
+#include "peakrisk/program/memory.hpp"
 #include "peakrisk/program/reproduce.hpp"
 #include "peakrisk/writers/echo.hpp"
 
@@ -136,9 +138,16 @@ int run_program(int argc, char** argv) {
       return seed_choice{found.seed_time, "--seed-from-report"};
     };
   hooks.clock = [] { return std::time(nullptr); };
-  hooks.memory_bytes = physical_memory_bytes();
+  hooks.memory = usable_memory();
 
-  const session_result result = run_session(request, hooks);
+  session_result result;
+  try {
+    result = run_session(request, hooks);
+  } catch (const std::bad_alloc& e) {
+    // The estimate leaves this to memory that others take meanwhile; the
+    // array owners' failures name the size asked for.
+    fatal_error(e.what());
+  }
   if (result.failed) fatal_error(result.failed->message);
   std::size_t next = 0;
   for (std::size_t k = 0; k < n_outputs; ++k)
