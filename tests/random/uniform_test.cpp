@@ -189,7 +189,6 @@ TEST_F(Uniform, SeededGeneratorIsWhatSeedFromTimeLeavesInAFreshProcess) {
     std::int32_t s = seed_from_time(t);
     generator g = seeded_generator(t);
     EXPECT_EQ(g.state, s) << "t = " << t;
-    EXPECT_EQ(seeded_state(t), s) << "t = " << t;
     EXPECT_FALSE(g.has_deviate) << "t = " << t;
     std::vector<double> by_generator;
     for (int i = 0; i < 200; ++i) by_generator.push_back(uniform01(g));
@@ -228,16 +227,25 @@ TEST_F(Uniform, ClockValuesSplitIntoAStartAndLapsOfTwoToThe31MinusTwo) {
   }
 }
 
-TEST_F(Uniform, StateAfterDrawsIsTheRecurrenceSteppedThatOften) {
+TEST_F(Uniform, DrawsFactorMovesTheWordAsThatManyDrawsStepIt) {
   std::int32_t s = 12345;
-  for (std::uint64_t n = 0; n < 300; ++n) {
-    ASSERT_EQ(state_after_draws(12345, n), s) << n;
+  for (std::int64_t n = 0; n < 300; ++n) {
+    ASSERT_EQ(moved_state(12345, draws_factor(n)), s) << n;
+    ASSERT_EQ(moved_state(s, draws_factor(-n)), 12345) << n;
     s = static_cast<std::int32_t>(std::int64_t{s} * 16807 % 2147483647);
   }
-  EXPECT_EQ(state_after_draws(777, 2147483646), 777) << "one period";
-  EXPECT_EQ(state_after_draws(777, 2147483646ull * 5 + 3), state_after_draws(777, 3));
+  EXPECT_EQ(draws_factor(2147483646), 1u) << "one period";
+  EXPECT_EQ(draws_factor(2147483646ll * 5 + 3), draws_factor(3));
+  EXPECT_EQ(draws_factor(-1), 1407677000u);  // the inverse of 16807
   // 16807 is a primitive root: half a period gives -1.
-  EXPECT_EQ(state_after_draws(1, 1073741823), 2147483646);
+  EXPECT_EQ(draws_factor(1073741823), 2147483646u);
+  // The largest product the reduction meets.
+  EXPECT_EQ(moved_state(2147483646, 2147483646), 1);
+  std::int32_t word = -1;
+  uniform01(&word);
+  const std::int32_t before = word;
+  for (int i = 0; i < 1000; ++i) uniform01(&word);
+  EXPECT_EQ(moved_state(before, draws_factor(1000)), word);
 }
 
 // The whole state of a generator, to tell runs apart.
@@ -278,7 +286,6 @@ TEST_F(Uniform, ClockValuesOutsideTheRangeGiveRunsOfTheirOwn) {
   }
   for (const std::time_t t : outside) {
     const generator g = seeded_generator(t);
-    EXPECT_EQ(seeded_state(t), g.state) << "t = " << t;
     const seed_split at = split_seed_time(t);
     ASSERT_NE(at.k, 0) << "t = " << t;
     const std::vector<std::int32_t> own = first_table_values(g, 200);

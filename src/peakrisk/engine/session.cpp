@@ -170,13 +170,13 @@ session_result run_session(const session_request& request, const session_hooks& 
   if (!accepted) return {accepted.error(), {}};
   seed_choice seed;
   if (r.seed_time) {
-    seed = {static_cast<std::time_t>(*r.seed_time), "--seed"};
+    seed = {static_cast<std::time_t>(*r.seed_time), "--seed", std::nullopt};
   } else if (hooks.seed) {
     const outcome<seed_choice> found = hooks.seed(setup, *accepted);
     if (!found) return {found.error(), {}};
     seed = *found;
   } else {
-    seed = {clock(), "clock"};
+    seed = {clock(), "clock", std::nullopt};
   }
 
   run_record record;
@@ -195,6 +195,11 @@ session_result run_session(const session_request& request, const session_hooks& 
 
   generator g = seeded_generator(seed.time);
   const nominal_curve curve = nominal_pass(setup, *accepted, g);
+  if (seed.recorded_seed && g.state != *seed.recorded_seed)
+    return fail("the run seeded by clock value " + std::to_string(seed.time) +
+                " leaves the random number seed " + std::to_string(g.state) +
+                " after the nominal pass, not the report's " +
+                std::to_string(*seed.recorded_seed) + ": it would not repeat that run");
 
   std::optional<realization_store> store;
   if (needs.log)

@@ -42,10 +42,13 @@ struct session_request {
   std::string batch_text = "1";
 };
 
-// Where the seed came from and what it is.
+// Where the seed came from and what it is. A run that repeats a report
+// names the random number seed the nominal pass must leave; one that leaves
+// another fails there, before the loop.
 struct seed_choice {
   std::time_t time = 0;
   const char* source = "clock";  // "clock", "--seed" or "--seed-from-report"
+  std::optional<std::int32_t> recorded_seed;
 };
 
 struct session_hooks {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "peakrisk/program/console.hpp"
 #include "peakrisk/program/memory.hpp"
 #include "peakrisk/program/reproduce.hpp"
+#include "peakrisk/writers/classic_files.hpp"
 #include "peakrisk/writers/echo.hpp"
 
 namespace peakrisk {
@@ -63,6 +65,15 @@ input_file read_input(const char* name) {
   }
   close(fd);
   return in;
+}
+
+// The seed search's progress, on a terminal: one line rewritten in place.
+void show_search_progress(const char* phase, std::int64_t done, std::int64_t total) {
+  if (isatty(STDERR_FILENO) == 0) return;
+  const int percent =
+      total > 0 ? static_cast<int>(100 * std::min(done, total) / total) : 100;
+  std::fprintf(stderr, "\r\x1b[K seed search: %s, %d %%%s", phase, percent,
+               done >= total ? "\n" : "");
 }
 
 }  // namespace
@@ -122,20 +133,57 @@ int run_program(int argc, char** argv) {
     return std::nullopt;
   };
   if (args.seed_report != nullptr)
-    hooks.seed = [&](const run_setup&, value_range accepted) -> outcome<seed_choice> {
-      seed_match found;
-      if (!find_seed_time(accepted, archived, &found))
-        return failure{"no clock value within an hour before the starting time of " +
-                       std::string(args.seed_report) + " (" + archived.start_text +
-                       "), under any time zone, gives its random number seed " +
-                       std::to_string(archived.seed) +
-                       " with this input: the report comes from another input or another "
-                       "version"};
-      std::printf(
-          "\n Seed from report %s: clock value %lld (its starting time %s read as %s)\n",
-          args.seed_report, static_cast<long long>(found.seed_time),
-          archived.start_text.c_str(), offset_text(found.offset_minutes).c_str());
-      return seed_choice{found.seed_time, "--seed-from-report"};
+    hooks.seed = [&](const run_setup& setup,
+                     value_range accepted) -> outcome<seed_choice> {
+      // The report of another input says so at once, without a search.
+      if (const std::string differs =
+              report_difference(archived, report_setup_text(setup), false);
+          !differs.empty())
+        return failure{"--seed-from-report: " + std::string(args.seed_report) +
+                       " comes from another input: " + differs};
+      search_hooks search;
+      search.threads = usable_cores();
+      search.cost = [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+      };
+      search.progress = show_search_progress;
+      const outcome<search_result> found = find_seed_time(accepted, archived, search);
+      if (!found) return found.error();
+      const std::string none =
+          "no clock value within an hour before the starting time of " +
+          std::string(args.seed_report) + " (" + archived.start_text +
+          "), under any time zone, gives its random number seed " +
+          std::to_string(archived.seed) + " with this input";
+      if (!found->several.empty()) {
+        std::string values;
+        for (std::size_t k = 0; k < found->several.size() && k < 5; ++k)
+          values += (k == 0 ? "" : ", ") + std::to_string(found->several[k]);
+        if (found->several.size() > 5)
+          values += " and " + std::to_string(found->several.size() - 5) + " more";
+        return failure{none + ", while the --seed values " + values +
+                       " each give it: the report does not tell which of them seeded its "
+                       "run (the narrower the interval, the less its seed tells); repeat "
+                       "it with --seed and compare the reports"};
+      }
+      if (!found->match)
+        return failure{none + found->tried +
+                       ": the report comes from another input, another version, or a run "
+                       "seeded by --seed with another value"};
+      const seed_match& m = *found->match;
+      if (m.by_clock)
+        std::printf(
+            "\n Seed from report %s: clock value %lld (its starting time %s read as "
+            "%s)\n",
+            args.seed_report, static_cast<long long>(m.seed_time),
+            archived.start_text.c_str(), offset_text(m.offset_minutes).c_str());
+      else
+        std::printf(
+            "\n Seed from report %s: --seed %lld (the report's run was seeded by --seed "
+            "%lld, not by the clock)\n",
+            args.seed_report, static_cast<long long>(m.seed_time),
+            static_cast<long long>(m.seed_time));
+      return seed_choice{m.seed_time, m.by_clock ? "--seed-from-report" : "--seed",
+                         archived.seed};
     };
   hooks.clock = [] { return std::time(nullptr); };
   hooks.memory = usable_memory();
@@ -149,6 +197,15 @@ int run_program(int argc, char** argv) {
     fatal_error(e.what());
   }
   if (result.failed) fatal_error(result.failed->message);
+  // A repeated run says so only when it wrote the report again.
+  if (args.seed_report != nullptr)
+    if (const std::string differs =
+            report_difference(archived, result.files[2].bytes, true);
+        !differs.empty())
+      fatal_error("the run from " + std::string(args.seed_report) +
+                  " leaves its random number seed but writes another report: " + differs +
+                  "; another seed gives that random number seed by chance, or the "
+                  "report comes from another line (items 7 to 11) or version");
   std::size_t next = 0;
   for (std::size_t k = 0; k < n_outputs; ++k)
     if (streams[k] != nullptr) {

@@ -99,15 +99,23 @@ struct seed_split {
 };
 seed_split split_seed_time(std::time_t t);
 
-// The state word of seeded_generator(t), found without making the rule's
-// discarded draws (it is moved by them arithmetically). The draws from it
-// step it by the recurrence, except for t = 2^31 - 1, whose table of zeros
-// re-initialises at the first draw.
-std::int32_t seeded_state(std::time_t t);
+// The recurrence over many draws at once, for a search along the stream of
+// state words: n draws (while nothing re-initialises) multiply the word by
+// draws_factor(n) = 16807^n mod (2^31 - 1); a negative n steps backwards.
+std::uint32_t draws_factor(std::int64_t n);
 
-// The word that n draws leave from word s in 1..2^31 - 2 while nothing
-// re-initialises: 16807^n s mod (2^31 - 1), in at most 62 products.
-std::int32_t state_after_draws(std::int32_t s, std::uint64_t n);
+// s times factor mod 2^31 - 1, exactly, for s and factor in 0..2^31 - 1: the
+// 64-bit product reduced with 2^31 = 1 (mod 2^31 - 1), whose low 31 bits plus
+// its high bits lie below twice the modulus, so that one conditional
+// subtraction finishes. For s in 1..2^31 - 2 the result stays there.
+constexpr std::int32_t moved_state(std::int32_t s, std::uint32_t factor) {
+  const std::uint64_t p =
+      static_cast<std::uint64_t>(factor) * static_cast<std::uint32_t>(s);
+  std::uint32_t r =
+      static_cast<std::uint32_t>(p & 0x7fffffffu) + static_cast<std::uint32_t>(p >> 31);
+  if (r >= 2147483647u) r -= 2147483647u;
+  return static_cast<std::int32_t>(r);
+}
 
 // The state-word forms, on the process-wide generator (not re-entrant).
 double uniform01(std::int32_t* state);
