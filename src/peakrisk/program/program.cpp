@@ -21,7 +21,6 @@
 #include "peakrisk/program/console.hpp"
 #include "peakrisk/program/memory.hpp"
 #include "peakrisk/program/reproduce.hpp"
-#include "peakrisk/writers/classic_files.hpp"
 #include "peakrisk/writers/echo.hpp"
 
 namespace peakrisk {
@@ -135,55 +134,17 @@ int run_program(int argc, char** argv) {
   if (args.seed_report != nullptr)
     hooks.seed = [&](const run_setup& setup,
                      value_range accepted) -> outcome<seed_choice> {
-      // The report of another input says so at once, without a search.
-      if (const std::string differs =
-              report_difference(archived, report_setup_text(setup), false);
-          !differs.empty())
-        return failure{"--seed-from-report: " + std::string(args.seed_report) +
-                       " comes from another input: " + differs};
       search_hooks search;
       search.threads = usable_cores();
       search.cost = [](const std::string& line) {
         std::fprintf(stderr, "%s\n", line.c_str());
       };
       search.progress = show_search_progress;
-      const outcome<search_result> found = find_seed_time(accepted, archived, search);
-      if (!found) return found.error();
-      const std::string none =
-          "no clock value within an hour before the starting time of " +
-          std::string(args.seed_report) + " (" + archived.start_text +
-          "), under any time zone, gives its random number seed " +
-          std::to_string(archived.seed) + " with this input";
-      if (!found->several.empty()) {
-        std::string values;
-        for (std::size_t k = 0; k < found->several.size() && k < 5; ++k)
-          values += (k == 0 ? "" : ", ") + std::to_string(found->several[k]);
-        if (found->several.size() > 5)
-          values += " and " + std::to_string(found->several.size() - 5) + " more";
-        return failure{none + ", while the --seed values " + values +
-                       " each give it: the report does not tell which of them seeded its "
-                       "run (the narrower the interval, the less its seed tells); repeat "
-                       "it with --seed and compare the reports"};
-      }
-      if (!found->match)
-        return failure{none + found->tried +
-                       ": the report comes from another input, another version, or a run "
-                       "seeded by --seed with another value"};
-      const seed_match& m = *found->match;
-      if (m.by_clock)
-        std::printf(
-            "\n Seed from report %s: clock value %lld (its starting time %s read as "
-            "%s)\n",
-            args.seed_report, static_cast<long long>(m.seed_time),
-            archived.start_text.c_str(), offset_text(m.offset_minutes).c_str());
-      else
-        std::printf(
-            "\n Seed from report %s: --seed %lld (the report's run was seeded by --seed "
-            "%lld, not by the clock)\n",
-            args.seed_report, static_cast<long long>(m.seed_time),
-            static_cast<long long>(m.seed_time));
-      return seed_choice{m.seed_time, m.by_clock ? "--seed-from-report" : "--seed",
-                         archived.seed};
+      std::string said;
+      outcome<seed_choice> found =
+          seed_from_report(args.seed_report, archived, setup, accepted, search, &said);
+      std::fputs(said.c_str(), stdout);
+      return found;
     };
   hooks.clock = [] { return std::time(nullptr); };
   hooks.memory = usable_memory();
@@ -199,13 +160,11 @@ int run_program(int argc, char** argv) {
   if (result.failed) fatal_error(result.failed->message);
   // A repeated run says so only when it wrote the report again.
   if (args.seed_report != nullptr)
-    if (const std::string differs =
-            report_difference(archived, result.files[2].bytes, true);
-        !differs.empty())
-      fatal_error("the run from " + std::string(args.seed_report) +
-                  " leaves its random number seed but writes another report: " + differs +
-                  "; another seed gives that random number seed by chance, or the "
-                  "report comes from another line (items 7 to 11) or version");
+    for (std::size_t k = 0; k < n_classic; ++k)
+      if (std::strcmp(output_table[k].key, "report") == 0)
+        if (const step_result f =
+                check_repeated(args.seed_report, archived, result.files[k].bytes))
+          fatal_error(f->message);
   std::size_t next = 0;
   for (std::size_t k = 0; k < n_outputs; ++k)
     if (streams[k] != nullptr) {

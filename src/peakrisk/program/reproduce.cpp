@@ -534,6 +534,58 @@ std::string report_difference(const report_record& archived, const std::string& 
          " where the report has " + there;
 }
 
+outcome<seed_choice> seed_from_report(const std::string& report_name,
+                                      const report_record& record, const run_setup& setup,
+                                      value_range accepted, const search_hooks& hooks,
+                                      std::string* said) {
+  // A report of another input says so at once, without a search.
+  if (const std::string differs =
+          report_difference(record, report_setup_text(setup), false);
+      !differs.empty())
+    return failure{"--seed-from-report: " + report_name +
+                   " comes from another input: " + differs};
+  const outcome<search_result> found = find_seed_time(accepted, record, hooks);
+  if (!found) return found.error();
+  const std::string none = "no clock value within an hour before the starting time of " +
+                           report_name + " (" + record.start_text +
+                           "), under any time zone, gives its random number seed " +
+                           std::to_string(record.seed) + " with this input";
+  if (!found->several.empty()) {
+    std::string values;
+    for (std::size_t k = 0; k < found->several.size() && k < 5; ++k)
+      values += (k == 0 ? "" : ", ") + std::to_string(found->several[k]);
+    if (found->several.size() > 5)
+      values += " and " + std::to_string(found->several.size() - 5) + " more";
+    return failure{none + ", while the --seed values " + values +
+                   " each give it: the report does not tell which of them seeded its run "
+                   "(the narrower the interval, the less its seed tells); repeat it with "
+                   "--seed and compare the reports"};
+  }
+  if (!found->match)
+    return failure{none + found->tried +
+                   ": the report comes from another input, another version, or a run "
+                   "seeded by --seed with another value"};
+  const seed_match& m = *found->match;
+  const std::string t = std::to_string(static_cast<long long>(m.seed_time));
+  *said = "\n Seed from report " + report_name + ": " +
+          (m.by_clock ? "clock value " + t + " (its starting time " + record.start_text +
+                            " read as " + offset_text(m.offset_minutes) + ")\n"
+                      : "--seed " + t + " (the report's run was seeded by --seed " + t +
+                            ", not by the clock)\n");
+  return seed_choice{m.seed_time, m.by_clock ? "--seed-from-report" : "--seed",
+                     record.seed};
+}
+
+step_result check_repeated(const std::string& report_name, const report_record& record,
+                           const std::string& report_bytes) {
+  const std::string differs = report_difference(record, report_bytes, true);
+  if (differs.empty()) return std::nullopt;
+  return failure{"the run from " + report_name +
+                 " leaves its random number seed but writes another report: " + differs +
+                 "; another seed gives that random number seed by chance, or the report "
+                 "comes from another line (items 7 to 11) or version"};
+}
+
 std::string offset_text(int offset_minutes) {
   const int m = std::abs(offset_minutes);
   char buf[16];

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "peakrisk/engine/session.hpp"
 #include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/run/failure.hpp"
 
@@ -102,6 +103,21 @@ struct search_result {
 // a period of the generator).
 outcome<search_result> find_seed_time(value_range accepted, const report_record& record,
                                       const search_hooks& hooks);
+
+// The seed of a run that repeats the report named report_name, and the
+// console's line that says where it came from in *said ("\n Seed from report
+// R: clock value T (...)\n"): the report held against the set-up's own
+// lines first, then find_seed_time, each outcome in the words of a
+// message. The choice names the report's seed, which the run must leave.
+outcome<seed_choice> seed_from_report(const std::string& report_name,
+                                      const report_record& record, const run_setup& setup,
+                                      value_range accepted, const search_hooks& hooks,
+                                      std::string* said);
+
+// The failure of a run from the report whose own report (its bytes) does
+// not read as the archived one from the seed line on.
+step_result check_repeated(const std::string& report_name, const report_record& record,
+                           const std::string& report_bytes);
 
 // Where text differs from the archived report, trailing blanks and CR
 // aside: as a whole report from its seed line on (whole), or as the lines
