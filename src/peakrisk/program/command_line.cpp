@@ -73,9 +73,9 @@ std::string take_seed(const char* text, command_line& c) {
   if (!parse_whole(text, &value, &in_range))
     return "the value of --seed must be a whole number";
   if (!in_range || value < -seed_time_limit || value > seed_time_limit)
-    return "the value of --seed, " + quoted(text) +
-           ", lies outside the seeds from -1152921504606846976 to 1152921504606846976 "
-           "(-2^60 to 2^60)";
+    return "the value of --seed, " + quoted(text) + ", lies outside the seeds from " +
+           std::to_string(-seed_time_limit) + " to " + std::to_string(seed_time_limit) +
+           " (-2^60 to 2^60)";
   c.seed_time = value;
   return {};
 }

@@ -83,13 +83,13 @@ void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ive
 // Now lap k moves the word by k times 0.618 of the period, to another place
 // for every lap of the covered range, and the discarded draws replace r's
 // table with values of the moved word's own stream (each slot is left over
-// with a chance of 1e-14). Beyond -2^60..2^60, k counts modulo 2^31 - 2.
+// with a chance below 1e-14). Beyond -2^60..2^60, k counts modulo 2^31 - 2.
 generator seeded_generator(std::time_t t);
 
 inline constexpr std::int64_t last_classic_seed = 2147483647;  // 2^31 - 1
 inline constexpr std::int64_t seed_time_limit = std::int64_t{1} << 60;
 inline constexpr std::int64_t seed_lap = 2147483646;        // 2^31 - 2, the period
-inline constexpr std::int64_t seed_lap_steps = 1327217887;  // prime to the period
+inline constexpr std::int64_t seed_lap_steps = 1327217887;  // 0.618 of it, prime to it
 inline constexpr std::int32_t seed_rule_draws = 1024;
 
 // t as the rule splits it: r, and k = 0 for t in 1..2^31 - 1 (r = t there).
@@ -107,7 +107,8 @@ std::uint32_t draws_factor(std::int64_t n);
 // s times factor mod 2^31 - 1, exactly, for s and factor in 0..2^31 - 1: the
 // 64-bit product reduced with 2^31 = 1 (mod 2^31 - 1), whose low 31 bits plus
 // its high bits lie below twice the modulus, so that one conditional
-// subtraction finishes. For s in 1..2^31 - 2 the result stays there.
+// subtraction finishes. For s and factor in 1..2^31 - 2 the result stays
+// there.
 constexpr std::int32_t moved_state(std::int32_t s, std::uint32_t factor) {
   const std::uint64_t p =
       static_cast<std::uint64_t>(factor) * static_cast<std::uint32_t>(s);
