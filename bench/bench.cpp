@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "peakrisk/engine/resources.hpp"
 #include "peakrisk/peakrisk.hpp"
+#include "peakrisk/program/reproduce.hpp"
 
 namespace {
 
@@ -227,5 +229,32 @@ void BM_select_with_grid(benchmark::State& state) {
 }
 BENCHMARK(BM_select_five_ranks)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}});
 BENCHMARK(BM_select_with_grid)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}});
+
+// The seed search of --seed-from-report over the 97201 clock values of an
+// hour under every zone, for intervals that accept a fraction 1e-2, 1.7e-4
+// (150 to 151 on the bundled example) and 1e-5 of the draws: the report's
+// clock value found (first argument 1), or none, so that every candidate
+// found in the window is replayed and the --seed values are tried too.
+void BM_seed_search(benchmark::State& state) {
+  const double fractions[] = {1e-2, 1.7e-4, 1e-5};
+  const double p = fractions[state.range(0)];
+  const value_range accepted{
+      1000000000, 1000000000 + static_cast<std::int32_t>(p * largest_table_value)};
+  const std::time_t clock = 1798158827;
+  generator g = seeded_generator(state.range(1) == 1 ? clock : 123456789);
+  const owned_ivector values(1, n_nominal);
+  draw_nominal_values(accepted, values.get(), g);
+  report_record record;
+  const std::time_t start = clock + 1;
+  gmtime_r(&start, &record.start);
+  record.seed = g.state;
+  search_hooks hooks;
+  hooks.threads = usable_cores();
+  for (auto _ : state) benchmark::DoNotOptimize(find_seed_time(accepted, record, hooks));
+}
+BENCHMARK(BM_seed_search)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST(Decision, TargetsAsTheRealizationsFileHasThem) {
   // A statistic above the target in a realization means its years are too,
   // in the share the percentile says at least: the 95th percentile above
   // the target leaves at least 5 % of the years above it.
-    for (std::size_t j = 1; j < rows.size(); ++j) {
+  for (std::size_t j = 1; j < rows.size(); ++j) {
     if (std::stod(rows[j][10]) > 2e-2) {
       EXPECT_GE(std::stod(rows[j][13]), 0.05) << j;
     }

@@ -208,7 +208,7 @@ TEST(Engine, SiteRunThatDoesNotFitIsRefusedAtItsCounts) {
   request.run.input_text = converted.out;
   request.run.input_name = "case.toml";
   peakrisk::session_hooks hooks;
-  hooks.memory_bytes = 1 << 16;
+  hooks.memory.bytes = 1 << 16;
   const peakrisk::session_result r = peakrisk::run_session(request, hooks);
   ASSERT_TRUE(r.failed);
   EXPECT_THAT(r.failed->message,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -307,6 +308,95 @@ TEST(FurtherOutputs, TheRecordRepeatsTheRun) {
   EXPECT_SAME_TEXT(dir.read("r.csv"), first.csv);
   EXPECT_SAME_TEXT(dir.read("pct.txt"), first.percentile);
   EXPECT_EQ(from_seed_line(dir.read("report.txt")), from_seed_line(first.report));
+}
+
+// Records and lines at the ends of the doubles: every output is written, in
+// a few seconds (the charts' ranges used to reach log10(0) and a tick loop
+// without end), and no coordinate of a chart is NaN or infinite. Under the
+// sanitizers (CI) this is also the check that nothing undefined happens.
+TEST(FurtherOutputs, ChartsSurviveAnyFiniteData) {
+  const struct {
+    const char* what;
+    std::string peak, lo, hi;
+    std::vector<std::pair<int, std::string>> edits;
+  } cases[] = {
+      {"the smallest double as every peak", "4.9e-324", "0", "1", {}},
+      {"an interval of zero only", "4.9e-324", "0", "0", {}},
+      {"one peak value and a point interval", "42", "42", "42", {}},
+      {"peaks of 1e150", "1e150", "0", "1e308", {}},
+      {"lines beyond every risk", "42", "5", "400", {{7, "1e300"}, {9, "0"}, {10, "0"}}},
+      {"standard errors of 1e150",
+       "42",
+       "1e-300",
+       "1e300",
+       {{8, "1e150"}, {10, "1e150"}, {11, "-1"}}},
+  };
+  for (const auto& c : cases) {
+    auto items = items_with(501, 11);
+    for (int i = 13; i < 49; ++i) items[static_cast<std::size_t>(i)] = c.peak;
+    items[11] = c.lo;
+    items[12] = c.hi;
+    for (const auto& [item, text] : c.edits)
+      items[static_cast<std::size_t>(item - 1)] = text;
+    const outputs o = run_with(items, all_three);
+    ASSERT_EQ(o.result.status, 0) << c.what << o.result.err;
+    EXPECT_TRUE(o.html.ends_with("</html>\n")) << c.what;
+    EXPECT_TRUE(json::accept(o.json_text)) << c.what;
+    EXPECT_EQ(lines_of(o.csv).size(), 502u) << c.what;
+    for (const std::string attribute :
+         {"points=\"", " x=\"", " y=\"", " x1=\"", " width=\""})
+      for (std::size_t at = o.html.find(attribute); at != std::string::npos;
+           at = o.html.find(attribute, at + 1)) {
+        const std::size_t from = at + attribute.size();
+        const std::string value = o.html.substr(from, o.html.find('"', from) - from);
+        EXPECT_EQ(value.find_first_of("ni"), std::string::npos)
+            << c.what << ": " << value.substr(0, 80);
+      }
+  }
+}
+
+// Below the smallest double a concentration is 0: the body of the record's
+// distribution runs from 0 to the first peak, and 36 u times 4.9e-324 rounds
+// to 0 for u below 1/72. The dose-risk file writes such a dose as it is.
+TEST(FurtherOutputs, DosesBelowTheSmallestDoubleAreZero) {
+  auto items = items_with(501, 11);
+  for (int i = 13; i < 49; ++i) items[static_cast<std::size_t>(i)] = "4.9e-324";
+  items[11] = "0";
+  items[12] = "1";
+  const outputs o = run_with(items, {});
+  ASSERT_EQ(o.result.status, 0) << o.result.err;
+  const auto lines = lines_of(o.dose_risk);
+  ASSERT_EQ(lines.size(), 1001u);
+  std::size_t zeros = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string dose = lines[i].substr(0, 13);
+    EXPECT_TRUE(dose == "0.000000e+000" || dose == "4.940656e-324") << lines[i];
+    zeros += dose == "0.000000e+000";
+    EXPECT_EQ(lines[i].substr(14, 13), "0.000000e+000") << lines[i];  // its risk
+  }
+  // About 1000/72 draws fall below half the smallest double.
+  EXPECT_GT(zeros, 2u);
+  EXPECT_LT(zeros, 40u);
+}
+
+// An input whose name starts with "-" is given after "--"; the recorded
+// command puts "--" before it too, and a shell that runs the command as
+// recorded repeats the run.
+TEST(FurtherOutputs, TheRecordedCommandRepeatsTheRunOfAnInputNamedLikeAnOption) {
+  for (const char* name : {"-x.in", "--x.in", "-"}) {
+    scratch_dir dir;
+    dir.write(name, input_text(items_with(600, 30)));
+    ASSERT_EQ(run_peakrisk(dir, {"--json", "r.json", "--", name, "1"}).status, 0) << name;
+    const std::string dose = dir.read("dose.txt"), pct = dir.read("pct.txt"),
+                      report = dir.read("report.txt");
+    const std::string command = json::parse(dir.read("r.json"))["record"]["repeat"];
+    EXPECT_THAT(command, ::testing::EndsWith(std::string(" -- ") + name + " 1")) << name;
+    ASSERT_EQ(run_shell(dir, "peakrisk() { \"$PEAKRISK\" \"$@\"; }; " + command), 0)
+        << command << dir.read(".stderr");
+    EXPECT_SAME_TEXT(dir.read("dose.txt"), dose);
+    EXPECT_SAME_TEXT(dir.read("pct.txt"), pct);
+    EXPECT_EQ(from_seed_line(dir.read("report.txt")), from_seed_line(report));
+  }
 }
 
 TEST(FurtherOutputs, BadNamesAndUnwritableFilesFailBeforeTheSimulation) {

@@ -294,6 +294,47 @@ TEST(SameFile, LinksAndSpellingsThatReachOneFileAreRefused) {
 
 namespace {
 
+// Under an address-space limit the estimate is held against what the limit
+// leaves, not against the machine: a run that cannot fit is refused with the
+// figures before anything is allocated, and threads that would not fit,
+// each with its stack and heap arena, are dropped with a note.
+TEST(FailFast, TheMemoryEstimateIsHeldAgainstTheAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+  const struct {
+    const char* inner;
+    const char* threads;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"10000000", "1", 1,
+       "the run needs about 229 MiB of memory for 501 realizations of 10000000 "
+       "simulations, more than the "},
+      {"11", "4", 0, "--threads 4 would need about 289 MiB of memory, more than the "},
+  };
+  for (const auto& c : cases) {
+    previous_run prev;
+    auto items = fixture_items();
+    items[5] = c.inner;
+    prev.dir.write("in.txt", input_text(items));
+    const int status = run_shell(
+        prev.dir, std::string("ulimit -s 8192 && ulimit -v 200000 && \"$PEAKRISK\" "
+                              "--threads ") +
+                      c.threads + " in.txt 1");
+    const std::string err = prev.dir.read(".stderr");
+    EXPECT_EQ(status, c.status) << err;
+    EXPECT_THAT(err, HasSubstr(std::string(c.message)));
+    EXPECT_THAT(err,
+                HasSubstr(" MiB that the address-space limit (RLIMIT_AS) leaves this "
+                          "process"));
+    if (c.status != 0) {
+      EXPECT_THAT(err, HasSubstr("\nno output file was changed\n"));
+      EXPECT_TRUE(snapshot(prev.dir) == prev.before);
+    }
+  }
+}
+
 TEST(FailFast, WhatCannotFitOrComputeEndsTheRunBeforeTheLongWork) {
   const struct {
     const char* what;
@@ -310,7 +351,7 @@ TEST(FailFast, WhatCannotFitOrComputeEndsTheRunBeforeTheLongWork) {
        {{6, "100000000"}, {12, "5000"}, {13, "6000"}},
        {"--threads", "1024"},
        {"--threads 1024 would need about 1148606 MiB of memory, more than the ",
-        " of this machine: running with ", "cannot be reached"}},
+        ": running with ", "cannot be reached"}},
       {"standard errors too large to compute with",
        {{8, "1e308"}, {10, "1e308"}},
        {"--threads", "3"},

@@ -15,6 +15,7 @@
 
 #include "support/fixture.hpp"
 #include "support/process.hpp"
+#include "support/times_aside.hpp"
 
 namespace {
 
@@ -56,6 +57,21 @@ struct seeded_run {
   scratch_dir dir;
   run_result result;
 };
+
+// A title reaches the terminal with its control bytes escaped, as the
+// messages quote words: an escape sequence in it can neither recolour nor
+// retitle the terminal. Every other byte is shown as it is.
+TEST(CompleteRun, ConsoleShowsControlBytesOfTheTitleEscaped) {
+  auto items = fixture_items();
+  items[0] = std::string("A\x1b]0;owned\x07\x1b[31mB\x7f\\x\"\xc3\xa9");
+  seeded_run run(items);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  EXPECT_THAT(run.result.out,
+              HasSubstr("\n A\\x1b]0;owned\\x07\\x1b[31mB\\x7f\\x\"\xc3\xa9\n -----"));
+  for (const char c : run.result.out)
+    EXPECT_FALSE((c >= 0 && c < 0x20 && c != '\n') || c == 0x7f)
+        << "control byte " << static_cast<int>(c) << " on the console";
+}
 
 TEST(CompleteRun, ConsoleLinesInOrder) {
   seeded_run run(fixture_items());
@@ -272,25 +288,68 @@ TEST(CompleteRun, NarrowReachableIntervalStillWorks) {
 
 // Beyond the range of the record's distribution, or inside it but between
 // two neighbouring concentrations (100 here: no table value gives it), the
-// interval is refused before a single draw.
+// interval is refused before a single draw, and the message says which.
 TEST(CompleteRun, IntervalThatTheRecordCannotReach) {
+  const std::string range =
+      "the peak record gives concentrations from 2.0116567621061843e-08 to "
+      "180.83536075968658";
   struct Case {
     const char *lo, *hi;
+    std::string why;
   };
-  for (const Case& c : {Case{"5000", "6000"}, Case{"100", "100"}}) {
+  const Case cases[] = {
+      {"5000", "6000", range},
+      {"100", "100",
+       "no draw of the generator maps into them: " + range +
+           ", but the neighbouring table values 2147078660 and 2147078661, whose "
+           "deviates lie 1/(2^31 - 1) = 4.7e-10 apart (the generator's resolution), "
+           "give 99.999985274924 and 100.00001239516956, on either side of the "
+           "interval"},
+      // Exact bounds: a difference in the tenth digit shows.
+      {"100.0000000001", "100.0000000002",
+       "no draw of the generator maps into them: " + range +
+           ", but the neighbouring table values 2147078660 and 2147078661, whose "
+           "deviates lie 1/(2^31 - 1) = 4.7e-10 apart (the generator's resolution), "
+           "give 99.999985274924 and 100.00001239516956, on either side of the "
+           "interval"},
+  };
+  for (const Case& c : cases) {
     auto items = fixture_items();
     items[11] = c.lo;
     items[12] = c.hi;
     seeded_run run(items);
     EXPECT_EQ(run.result.status, 1);
-    EXPECT_THAT(
-        run.result.err,
-        HasSubstr(std::string("\nthe allowed concentrations ") + c.lo + " to " + c.hi +
-                  " cannot be reached: the peak record gives concentrations from "
-                  "2.01165676e-08 to 180.835361\n"));
+    EXPECT_THAT(run.result.err,
+                HasSubstr(std::string("\nthe allowed concentrations ") + c.lo + " to " +
+                          c.hi + " cannot be reached: " + c.why + "\n"));
     EXPECT_THAT(run.result.out, ::testing::Not(HasSubstr("Successful")));
     EXPECT_EQ(run.dir.read("dose.txt"), "");
   }
+}
+
+// Standard errors of 1e308 draw lines beyond the doubles; the message gives
+// the drawn numbers in their shortest exact form, not 300 digits.
+TEST(CompleteRun, ALineTooLargeToComputeWithIsNamedInShortNumbers) {
+  auto items = fixture_items();
+  items[7] = "1e308";
+  items[9] = "1e308";
+  items[10] = "0";
+  seeded_run run(items);
+  EXPECT_EQ(run.result.status, 1);
+  std::smatch m;
+  const std::regex line(
+      "\nrealization [0-9]+ drew the slope (\\S+) and the intercept (\\S+): the "
+      "standard errors \\(input items 8 and 10\\) are too large to compute with\n");
+  ASSERT_TRUE(std::regex_search(run.result.err, m, line)) << run.result.err;
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_LE(m[k].length(), 24) << m[k];
+    char* end = nullptr;
+    const std::string text = m[k];
+    std::strtod(text.c_str(), &end);
+    EXPECT_EQ(*end, '\0') << text;
+  }
+  EXPECT_FALSE(std::isfinite(std::strtod(m[1].str().c_str(), nullptr)) &&
+               std::isfinite(std::strtod(m[2].str().c_str(), nullptr)));
 }
 
 TEST(CompleteRun, IntervalThatAResampleCannotReach) {
@@ -345,22 +404,115 @@ TEST(CommandLine, OptionsAndTheirFailures) {
               ::testing::MatchesRegex("peakrisk [0-9]+\\.[0-9]+\\.[0-9]+\n"));
   EXPECT_EQ(run_peakrisk(dir, {"-V"}).out, version.out);
 
-  const std::vector<std::vector<std::string>> failures = {{"--seed"},
-                                                          {"in.txt", "1", "--seed", "5"},
-                                                          {"--fast", "in.txt", "1"},
-                                                          {"in.txt", "1", "--html"},
-                                                          {"--json"}};
-  for (const auto& args : failures) {
-    const run_result r = run_peakrisk(dir, args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, fatal_text("Command Line Failure\nusage: peakrisk [options] INPUT "
-                                "BATCH\npeakrisk --help for more"))
-        << args[0];
+  // What went wrong follows the usage lines; a value that does not fit its
+  // option is named on its own.
+  const std::string usage =
+      "Command Line Failure\nusage: peakrisk [options] INPUT BATCH\npeakrisk --help for "
+      "more\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } failures[] = {
+      {{"--seed"}, usage + "--seed needs a whole number"},
+      {{"--threads"}, usage + "--threads needs a whole number from 0 to 1024"},
+      {{"--json"}, usage + "--json needs a file name"},
+      {{"--seed-from-report"},
+       usage + "--seed-from-report needs the name of a report file"},
+      {{"in.txt", "1", "--seed", "5"},
+       usage + "options go before INPUT: --seed follows it"},
+      {{"in.txt", "1", "--html"}, usage + "options go before INPUT: --html follows it"},
+      {{"in.txt", "1", "--seed=5"},
+       usage + "options go before INPUT: --seed=5 follows it"},
+      {{"--fast", "in.txt", "1"}, usage + "unknown option --fast"},
+      {{"--fast=1", "in.txt", "1"}, usage + "unknown option --fast"},
+      {{"-x", "in.txt", "1"}, usage + "unknown option -x"},
+      {{"--seed\x1b[2J", "in.txt", "1"}, usage + "unknown option --seed\\x1b[2J"},
+      {{"--seed", "3", "--seed", "4", "in.txt", "1"}, usage + "--seed given twice"},
+      {{"--seed=3", "--seed", "3", "in.txt", "1"}, usage + "--seed given twice"},
+      {{"--html", "a", "--html=b", "in.txt", "1"}, usage + "--html given twice"},
+      {{"--full-sort", "--full-sort", "in.txt", "1"}, usage + "--full-sort given twice"},
+      {{"--full-sort=yes", "in.txt", "1"}, usage + "--full-sort takes no value"},
+      {{"--seed", "12x", "in.txt", "1"}, "the value of --seed must be a whole number"},
+      {{"--seed=", "in.txt", "1"}, "the value of --seed must be a whole number"},
+      {{"--seed", "9223372036854775808", "in.txt", "1"},
+       "the value of --seed, \"9223372036854775808\", lies outside the seeds from "
+       "-1152921504606846976 to 1152921504606846976 (-2^60 to 2^60)"},
+      {{"--seed=1152921504606846977", "in.txt", "1"},
+       "the value of --seed, \"1152921504606846977\", lies outside the seeds from "
+       "-1152921504606846976 to 1152921504606846976 (-2^60 to 2^60)"},
+      {{"--seed", "-1152921504606846977", "in.txt", "1"},
+       "the value of --seed, \"-1152921504606846977\", lies outside the seeds from "
+       "-1152921504606846976 to 1152921504606846976 (-2^60 to 2^60)"},
+      {{"--threads=1025", "in.txt", "1"},
+       "the value of --threads must be a whole number from 0 to 1024"},
+  };
+  for (const auto& c : failures) {
+    const run_result r = run_peakrisk(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, fatal_text(c.message)) << c.args[0];
     EXPECT_EQ(r.out, "");
   }
-  const run_result bad_seed = run_peakrisk(dir, {"--seed", "12x", "in.txt", "1"});
-  EXPECT_EQ(bad_seed.status, 1);
-  EXPECT_EQ(bad_seed.err, fatal_text("the value of --seed must be a whole number"));
+  EXPECT_FALSE(dir.exists("dose.txt"));
+}
+
+// Seeds on both sides of every boundary of the seed rule give runs of their
+// own: 0, -1 and 2^31 to 2^32 - 1 no longer fall onto the run of 1, nor 2^32
+// + 1 onto it or 2^32 + 2 onto that of 2.
+TEST(CommandLine, SeedsAcrossTheRangeGiveRunsOfTheirOwn) {
+  const char* const seeds[] = {"-1152921504606846976",
+                               "-2147483649",
+                               "-2147483648",
+                               "-1",
+                               "0",
+                               "1",
+                               "2",
+                               "2147483646",
+                               "2147483647",
+                               "2147483648",
+                               "4294967295",
+                               "4294967296",
+                               "4294967297",
+                               "4294967298",
+                               "1152921504606846976"};
+  std::map<std::string, std::string> runs;  // dose-risk file -> seed
+  for (const char* seed : seeds) {
+    seeded_run run(fixture_items(), seed);
+    ASSERT_EQ(run.result.status, 0) << seed << run.result.err;
+    const auto [at, fresh] = runs.emplace(run.dir.read("dose.txt"), seed);
+    EXPECT_TRUE(fresh) << "--seed " << seed << " repeats the run of --seed "
+                       << at->second;
+  }
+}
+
+// Every option with a value takes it after "=" as well; the ends of the
+// range of seeds are seeds.
+TEST(CommandLine, OptionValuesAfterAnEqualsSign) {
+  const struct {
+    std::vector<std::string> spaced, joined;
+  } cases[] = {
+      {{"--seed", "77", "--threads", "2", "--html", "a.html", "--json", "a.json",
+        "--realizations", "a.csv"},
+       {"--seed=77", "--threads=2", "--html=a.html", "--json=a.json",
+        "--realizations=a.csv"}},
+      {{"--seed", "1152921504606846976"}, {"--seed=1152921504606846976"}},
+      {{"--seed", "-1152921504606846976"}, {"--seed=-1152921504606846976"}},
+  };
+  for (const auto& c : cases) {
+    std::string files[2];
+    for (int way = 0; way < 2; ++way) {
+      scratch_dir dir;
+      dir.write("in.txt", input_text(fixture_items()));
+      auto args = way == 0 ? c.spaced : c.joined;
+      args.insert(args.end(), {"in.txt", "1"});
+      const run_result r = run_peakrisk(dir, args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      files[way] = dir.read("dose.txt") + dir.read("pct.txt") +
+                   from_seed_line(dir.read("report.txt"));
+      if (c.spaced.size() > 2)
+        files[way] += html_without_session(dir.read("a.html")) + dir.read("a.csv");
+    }
+    EXPECT_EQ(files[1], files[0]) << c.joined[0];
+  }
 }
 
 }  // namespace

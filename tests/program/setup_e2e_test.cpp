@@ -34,13 +34,29 @@ TEST(SetupRun, EchoesTheSetUpInBatchModeWithoutReadingStandardInput) {
               dir.exists("report.txt"));
 }
 
+// A flag that is not a whole number gives interactive mode, as ever, and
+// standard error says so, since the run then waits for the Return key.
 TEST(SetupRun, BatchFlagSelectsTheMode) {
   struct mode_case {
     std::string flag;
     bool batch;
+    std::string note;
   };
-  const mode_case cases[] = {{"0", false}, {"abc", false}, {"", false},
-                             {"1", true},  {"-2", true},   {" 7", true}};
+  const mode_case cases[] = {
+      {"0", false, ""},
+      {"-0", false, ""},
+      {"abc", false,
+       "BATCH \"abc\" is not a number: interactive mode; give 1 for batch\n"},
+      {"yes", false,
+       "BATCH \"yes\" is not a number: interactive mode; give 1 for batch\n"},
+      {"", false, "BATCH \"\" is not a number: interactive mode; give 1 for batch\n"},
+      {"0.5", false,
+       "BATCH \"0.5\" is not a whole number: interactive mode; give 1 for batch\n"},
+      {"1", true, ""},
+      {"-2", true, ""},
+      {" 7", true, ""},
+      {"1.5", true, ""},
+  };
   for (const auto& c : cases) {
     scratch_dir dir;
     dir.write("in.txt", input_text(fixture_items()));
@@ -50,6 +66,7 @@ TEST(SetupRun, BatchFlagSelectsTheMode) {
         c.batch ? std::string(fixture_batch_echo) : interactive_echo();
     EXPECT_TRUE(r.out.starts_with(want)) << '"' << c.flag << "\"\n" << r.out;
     EXPECT_EQ(r.stdin_left.empty(), !c.batch) << c.flag;
+    EXPECT_EQ(r.err, c.note + inner_note(11)) << c.flag;
   }
 }
 
@@ -78,18 +95,26 @@ TEST(SetupRun, LongTitleAndFileNamesAreReadWhole) {
 
 const char* const command_line_failure =
     "Command Line Failure\nusage: peakrisk [options] INPUT BATCH\npeakrisk --help for "
-    "more";
+    "more\n";
 
 TEST(SetupRun, WrongArgumentCountStopsBeforeAnyOutput) {
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"in.txt"}, {"in.txt", "1", "extra"}, {"--bogus", "in.txt", "1"}};
-  for (const auto& args : cases) {
+  const struct {
+    std::vector<std::string> args;
+    const char* what;
+  } cases[] = {
+      {{}, "INPUT and BATCH are missing"},
+      {{"in.txt"}, "BATCH is missing after INPUT"},
+      {{"in.txt", "1", "extra"},
+       "more arguments than INPUT and BATCH: \"extra\" follows BATCH"},
+      {{"--bogus", "in.txt", "1"}, "unknown option --bogus"},
+  };
+  for (const auto& c : cases) {
     scratch_dir dir;
     dir.write("in.txt", input_text(fixture_items()));
-    const run_result r = run_peakrisk(dir, args);
+    const run_result r = run_peakrisk(dir, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, fatal_text(command_line_failure));
+    EXPECT_EQ(r.err, fatal_text(command_line_failure + std::string(c.what)));
     EXPECT_FALSE(dir.exists("dose.txt"));
   }
 }

@@ -565,7 +565,7 @@ TEST(SiteRun, CommandLineOfTheSiteForms) {
       {{"--check", "in.txt", "1"}, "--check takes site files (NAME.toml)"},
       {{"--to-site", "in.txt", "site.toml"},
        "Command Line Failure\nusage: peakrisk [options] INPUT BATCH\npeakrisk --help for "
-       "more"},
+       "more\n--to-site takes no further arguments: \"site.toml\" follows it"},
       {{"--output-dir", "", "site.toml"}, "the value of --output-dir is empty"},
   };
   for (const auto& c : cases) {

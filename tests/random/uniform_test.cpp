@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -175,19 +176,14 @@ void expect_same(const generator& a, const generator& b) {
   EXPECT_EQ(a.deviate, b.deviate);
 }
 
-// seeded_generator(t) is what seed_from_time(t) leaves in a fresh process,
-// the seed as its word: the same word and the same draws after it. 2^31 - 1
-// makes the local word -(2^31 - 1), which builds a table of zeros.
+// For a clock value from 1 to 2^31 - 1, seeded_generator(t) is what
+// seed_from_time(t) leaves in a fresh process, the seed as its word: the same
+// word and the same draws after it, the runs that these values have always
+// given. 2^31 - 1 makes the local word -(2^31 - 1), which builds a table of
+// zeros.
 TEST_F(Uniform, SeededGeneratorIsWhatSeedFromTimeLeavesInAFreshProcess) {
-  const std::time_t clock_values[] = {0,
-                                      1,
-                                      -1,
-                                      2147483647,
-                                      2147483648,
-                                      4294967295,
-                                      (std::time_t{1} << 32) + 5,
-                                      -(std::time_t{1} << 40),
-                                      1766400000};
+  const std::time_t clock_values[] = {1,          2,          3,         2147483645,
+                                      2147483646, 2147483647, 1766400000};
   for (const std::time_t t : clock_values) {
     peakrisk::testing::reset_model_state();
     std::int32_t s = seed_from_time(t);
@@ -198,6 +194,117 @@ TEST_F(Uniform, SeededGeneratorIsWhatSeedFromTimeLeavesInAFreshProcess) {
     for (int i = 0; i < 200; ++i) by_generator.push_back(uniform01(g));
     EXPECT_EQ(by_generator, draws(&s, 200)) << "t = " << t;
     EXPECT_EQ(g.state, s) << "t = " << t;
+  }
+}
+
+TEST_F(Uniform, ClockValuesSplitIntoAStartAndLapsOfTwoToThe31MinusTwo) {
+  constexpr std::time_t lap = 2147483646;
+  const struct {
+    std::time_t t;
+    std::int32_t r;
+    std::int64_t k;
+  } cases[] = {
+      {1, 1, 0},
+      {2147483647, 2147483647, 0},  // the range's own rule, whatever the split
+      {2147483648, 2, 1},
+      {2 * lap + 1, 1, 2},
+      {0, 2147483646, -1},
+      {-1, 2147483645, -1},
+      {-lap, 2147483646, -2},
+      {-lap + 1, 1, -1},
+      {std::time_t{1} << 60, 1073741824, 536870912},
+      {-(std::time_t{1} << 60), 1073741822, -536870913},
+      {std::numeric_limits<std::time_t>::min(), 2147483638, -4294967301},
+      {std::numeric_limits<std::time_t>::max(), 7, 4294967300},
+  };
+  for (const auto& c : cases) {
+    const seed_split got = split_seed_time(c.t);
+    EXPECT_EQ(got.r, c.r) << "t = " << c.t;
+    EXPECT_EQ(got.k, c.k) << "t = " << c.t;
+    if (c.t < 1 || c.t > 2147483647) {
+      EXPECT_EQ(static_cast<__int128>(got.k) * lap + got.r, c.t) << "t = " << c.t;
+    }
+  }
+}
+
+TEST_F(Uniform, DrawsFactorMovesTheWordAsThatManyDrawsStepIt) {
+  std::int32_t s = 12345;
+  for (std::int64_t n = 0; n < 300; ++n) {
+    ASSERT_EQ(moved_state(12345, draws_factor(n)), s) << n;
+    ASSERT_EQ(moved_state(s, draws_factor(-n)), 12345) << n;
+    s = static_cast<std::int32_t>(std::int64_t{s} * 16807 % 2147483647);
+  }
+  EXPECT_EQ(draws_factor(2147483646), 1u) << "one period";
+  EXPECT_EQ(draws_factor(2147483646ll * 5 + 3), draws_factor(3));
+  EXPECT_EQ(draws_factor(-1), 1407677000u);  // the inverse of 16807
+  // 16807 is a primitive root: half a period gives -1.
+  EXPECT_EQ(draws_factor(1073741823), 2147483646u);
+  // The largest product the reduction meets.
+  EXPECT_EQ(moved_state(2147483646, 2147483646), 1);
+  std::int32_t word = -1;
+  uniform01(&word);
+  const std::int32_t before = word;
+  for (int i = 0; i < 1000; ++i) uniform01(&word);
+  EXPECT_EQ(moved_state(before, draws_factor(1000)), word);
+}
+
+// The whole state of a generator, to tell runs apart.
+std::vector<std::int32_t> whole_state(const generator& g) {
+  std::vector<std::int32_t> v(std::begin(g.table), std::end(g.table));
+  v.push_back(g.state);
+  v.push_back(g.last_output);
+  return v;
+}
+
+std::vector<std::int32_t> first_table_values(generator g, int count) {
+  std::vector<std::int32_t> v(static_cast<std::size_t>(count) + 1);
+  draw_table_values(1, largest_table_value, count, ivec{v.data(), 0}, g);
+  v.erase(v.begin());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Clock values outside 1..2^31 - 1, on both sides of every boundary of the
+// rule (0, the negative values, 2038, 2^32, the laps, +-2^60), each give a
+// run of their own: another state, and first draws that share no value with
+// any other of them, nor with the run of their own start r, nor with the
+// runs at the ends of the range. Two streams of 200 values drawn at random
+// from 2^31 share one with a chance of 2e-5.
+TEST_F(Uniform, ClockValuesOutsideTheRangeGiveRunsOfTheirOwn) {
+  constexpr std::time_t lap = 2147483646, limit = std::time_t{1} << 60;
+  const std::time_t outside[] = {
+      0,           -1,          -2,          -lap + 1,     -lap,
+      -lap - 1,    -2147483648, -2147483649, -2 * lap + 1, -2 * lap,
+      2147483648,  2147483649,  2147483650,  2 * lap,      2 * lap + 1,
+      2 * lap + 2, 4294967295,  4294967296,  4294967297,   4294967298,
+      3 * lap + 1, limit - 1,   limit,       -limit,       -limit + 1};
+  const std::time_t range_ends[] = {1, 2, 2147483646, 2147483647};
+  std::vector<std::vector<std::int32_t>> states, streams;
+  for (const std::time_t t : range_ends) {
+    states.push_back(whole_state(seeded_generator(t)));
+    streams.push_back(first_table_values(seeded_generator(t), 200));
+  }
+  for (const std::time_t t : outside) {
+    const generator g = seeded_generator(t);
+    const seed_split at = split_seed_time(t);
+    ASSERT_NE(at.k, 0) << "t = " << t;
+    const std::vector<std::int32_t> own = first_table_values(g, 200);
+    const std::vector<std::int32_t> start =
+        first_table_values(seeded_generator(at.r), 200);
+    std::vector<std::int32_t> common;
+    std::set_intersection(own.begin(), own.end(), start.begin(), start.end(),
+                          std::back_inserter(common));
+    EXPECT_TRUE(common.empty())
+        << "t = " << t << " shares draws with the run of " << at.r;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      common.clear();
+      std::set_intersection(own.begin(), own.end(), streams[i].begin(), streams[i].end(),
+                            std::back_inserter(common));
+      EXPECT_TRUE(common.empty()) << "t = " << t << " shares draws with run " << i;
+      EXPECT_NE(whole_state(g), states[i]) << "t = " << t << ", run " << i;
+    }
+    states.push_back(whole_state(g));
+    streams.push_back(own);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,80 @@ TEST(SvgScale, TicksAReaderCanRead) {
        {"0.0015", "0.0020", "0.0025", "0.0030"}},
   };
   for (const auto& c : cases) EXPECT_EQ(labels(c.s), c.want) << c.what;
+}
+
+// Whatever range a scale is given, its ticks are few and finite: no
+// logarithm of 0 reaches a cast, and no step too small for the range's
+// digits makes a long loop.
+TEST(SvgScale, AnyRangeGivesFewFiniteTicks) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double big = std::numeric_limits<double>::max();
+  const struct {
+    double lo, hi;
+  } ranges[] = {{0, 0},
+                {0, 1},
+                {tiny, tiny},
+                {tiny, 1e-323},
+                {tiny, 1},
+                {tiny, big},
+                {-big, big},
+                {1, 1},
+                {1e10, 1e10 + 1e-5},
+                {1e300, 1e300 * (1 + 1e-15)},
+                {0, inf},
+                {-inf, inf},
+                {nan, 1},
+                {1, nan},
+                {1, 0},
+                {-1, -1e-300}};
+  for (const auto& r : ranges)
+    for (const bool log : {false, true}) {
+      const std::vector<tick> got = ticks({r.lo, r.hi, log, 0, 100});
+      EXPECT_LE(got.size(), 64u) << r.lo << " " << r.hi << " " << log;
+      for (const tick& t : got)
+        EXPECT_TRUE(std::isfinite(t.value)) << r.lo << " " << r.hi;
+    }
+}
+
+TEST(SvgScale, DrawableRangeKeepsGoodRangesAndMendsOthers) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double lo, hi;
+    bool log;
+    double want_lo, want_hi;  // NaN: mended, checked for drawability only
+  } cases[] = {
+      {0.0, 1.0, false, 0.0, 1.0},
+      {-1.0, 1.0, false, -1.0, 1.0},
+      {1.3e-7, 0.4, true, 1.3e-7, 0.4},
+      {tiny, 1e-300, true, tiny, 1e-300},
+      {40.0, 40.0, false, 38.0, 42.0},
+      {0.0, 0.0, false, -1e-290, 1e-290},
+      {100.0, 100.0, true, 10.0, 100.0},
+      {0.0, 40.0, true, 4.0, 40.0},
+      {tiny, tiny, true, nan, nan},
+      {tiny, 1.0, true, nan, nan},
+      {0.0, 0.0, true, nan, nan},
+      {nan, nan, true, nan, nan},
+      {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), false,
+       nan, nan},
+  };
+  for (const auto& c : cases) {
+    double lo = c.lo, hi = c.hi;
+    drawable_range(&lo, &hi, c.log);
+    if (!std::isnan(c.want_lo)) {
+      EXPECT_NEAR(lo, c.want_lo, std::fabs(c.want_lo) * 1e-12) << c.lo << " " << c.hi;
+      EXPECT_NEAR(hi, c.want_hi, std::fabs(c.want_hi) * 1e-12) << c.lo << " " << c.hi;
+    }
+    EXPECT_LT(lo, hi) << c.lo << " " << c.hi;
+    EXPECT_TRUE(std::isfinite(hi - lo)) << c.lo << " " << c.hi;
+    if (c.log) {
+      EXPECT_GT(lo, 0.0) << c.lo << " " << c.hi;
+    }
+    EXPECT_FALSE(ticks({lo, hi, c.log, 0, 100}).empty()) << c.lo << " " << c.hi;
+  }
 }
 
 TEST(SvgScale, ValuesOutsideTheRangeGoJustBeyondIt) {

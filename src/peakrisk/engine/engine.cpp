@@ -21,7 +21,7 @@ run_result run(const run_request& request) {
   hooks.console = [&](const std::string& text) { result.console += text; };
   hooks.note = [&](const std::string& line) { result.diagnostics += line + "\n"; };
   hooks.clock = [] { return std::time(nullptr); };
-  hooks.memory_bytes = physical_memory_bytes();
+  hooks.memory.bytes = physical_memory_bytes();
   session_result done;
   try {
     done = run_session(session, hooks);

@@ -40,22 +40,23 @@ std::uint64_t physical_memory_bytes() {
 outcome<std::int32_t> fit_workers(std::int32_t n_outer, std::int32_t n_inner,
                                   std::int32_t n_peaks, std::int32_t workers,
                                   std::int32_t threads_asked, std::uint64_t extra_bytes,
-                                  std::uint64_t have, std::string* note) {
-  if (have == 0) return workers;
-  const std::uint64_t alone = loop_bytes(n_outer, n_inner, n_peaks, 0) + extra_bytes;
-  if (alone > have)
-    return failure{"the run needs about " + mib(alone) + " of memory for " +
+                                  const memory_limit& have, std::string* note) {
+  if (have.bytes == 0) return workers;
+  auto needs = [&](std::int32_t w) {
+    return loop_bytes(n_outer, n_inner, n_peaks, w) + extra_bytes +
+           static_cast<std::uint64_t>(w) * have.per_thread_bytes;
+  };
+  const std::string limit = mib(have.bytes) + " " + have.what;
+  if (needs(0) > have.bytes)
+    return failure{"the run needs about " + mib(needs(0)) + " of memory for " +
                    std::to_string(n_outer) + " realizations of " +
-                   std::to_string(n_inner) + " simulations, more than the " + mib(have) +
-                   " of this machine"};
+                   std::to_string(n_inner) + " simulations, more than the " + limit};
   std::int32_t fit = workers;
-  while (fit > 0 && loop_bytes(n_outer, n_inner, n_peaks, fit) + extra_bytes > have)
-    --fit;
+  while (fit > 0 && needs(fit) > have.bytes) --fit;
   if (fit < workers)
     *note = "--threads " + std::to_string(threads_asked) + " would need about " +
-            mib(loop_bytes(n_outer, n_inner, n_peaks, workers) + extra_bytes) +
-            " of memory, more than the " + mib(have) + " of this machine: running with " +
-            std::to_string(fit) + " worker threads";
+            mib(needs(workers)) + " of memory, more than the " + limit +
+            ": running with " + std::to_string(fit) + " worker threads";
   return fit;
 }
 

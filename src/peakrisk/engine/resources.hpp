@@ -20,14 +20,23 @@ std::int32_t worker_threads(std::int32_t threads);
 // The machine's physical memory in bytes (0 when it cannot be read).
 std::uint64_t physical_memory_bytes();
 
-// The worker threads that fit in `have` bytes (0: no limit known):
-// `workers`, or fewer when the loop's memory with that many would exceed it,
-// with the note that says so in *note. extra_bytes: what the run holds
-// besides (a realization log). A run that does not fit even without workers
-// fails with the figures.
+// The memory a run may use: its bytes (0: no limit known), what sets it, as
+// messages say it after "more than the N MiB ", and what each thread beside
+// the calling one takes of it besides the loop's buffers (its stack and
+// heap arena, where the limit is one of address space).
+struct memory_limit {
+  std::uint64_t bytes = 0;
+  std::string what = "of this machine";
+  std::uint64_t per_thread_bytes = 0;
+};
+
+// The worker threads that fit in the limit: `workers`, or fewer when the
+// loop's memory with that many would exceed it, with the note that says so
+// in *note. extra_bytes: what the run holds besides (a realization log). A
+// run that does not fit even without workers fails with the figures.
 outcome<std::int32_t> fit_workers(std::int32_t n_outer, std::int32_t n_inner,
                                   std::int32_t n_peaks, std::int32_t workers,
                                   std::int32_t threads_asked, std::uint64_t extra_bytes,
-                                  std::uint64_t have, std::string* note);
+                                  const memory_limit& have, std::string* note);
 
 }  // namespace peakrisk

@@ -108,8 +108,8 @@ name_label site_name_label(const course& c, std::size_t k, const course_io& io) 
   const std::string label = site_key_label(std::string("outputs.") + row.key);
   if (c.site->names[k])
     return {site_place(file, *c.site, std::string("outputs.") + row.key),
-            label + " " + quoted(c.names[k])};
-  return {file + ": ", label + " (by default " + quoted(c.names[k]) + ")"};
+            label + " " + peakrisk::quoted(c.names[k])};
+  return {file + ": ", label + " (by default " + peakrisk::quoted(c.names[k]) + ")"};
 }
 
 step_result check_site_names(const course& c, const course_io& io) {
@@ -184,7 +184,7 @@ std::vector<std::string> made_command_line(const session_request& request) {
       words.push_back(output_table[k].option);
       words.push_back(*request.further[k]);
     }
-  if (r.input_name.starts_with("--")) words.push_back("--");
+  if (r.input_name.starts_with("-")) words.push_back("--");
   words.push_back(r.input_name);
   if (!is_site_name(r.input_name)) words.push_back(request.batch_text);
   return words;
@@ -378,7 +378,7 @@ std::string repeat_command(std::time_t seed_time, const std::vector<std::string>
     words.push_back(output_table[k].option);
     words.push_back(names[k]);
   }
-  if (input_name.starts_with("--")) words.push_back("--");
+  if (input_name.starts_with("-")) words.push_back("--");
   words.push_back(input_name);
   if (!batch_text.empty()) words.push_back(batch_text);
   return command_text(words);
@@ -390,6 +390,7 @@ session_result run_session(const session_request& request, const session_hooks& 
   auto clock = [&] { return hooks.clock ? hooks.clock() : std::time_t{0}; };
   const bool is_site = is_site_name(r.input_name);
 
+  if (!is_site) io.note(batch_flag_note(request.batch_text.c_str()));
   io.say(mode_line(request.batch || is_site));
   course c;
   if (step_result f = is_site ? read_site_course(c, io) : read_card_course(c, io))
@@ -408,8 +409,8 @@ session_result run_session(const session_request& request, const session_hooks& 
   std::string fit_note;
   const outcome<std::int32_t> workers = fit_workers(
       setup.n_outer, setup.n_inner, setup.record.n, worker_threads(r.threads), r.threads,
-      needs.log ? realization_store_bytes(setup.n_outer, contents) : 0,
-      hooks.memory_bytes, &fit_note);
+      needs.log ? realization_store_bytes(setup.n_outer, contents) : 0, hooks.memory,
+      &fit_note);
   if (!workers)
     return {at_key(c, r.input_name, "run.simulations", workers.error()), {}, {}};
   io.note(fit_note);
@@ -436,15 +437,15 @@ session_result run_session(const session_request& request, const session_hooks& 
     notes.insert(notes.begin(), {"short_record", c.site->note});
   seed_choice seed;
   if (r.seed_time) {
-    seed = {static_cast<std::time_t>(*r.seed_time), "--seed"};
+    seed = {static_cast<std::time_t>(*r.seed_time), "--seed", std::nullopt};
   } else if (hooks.seed) {
     const outcome<seed_choice> found = hooks.seed(setup, *accepted);
     if (!found) return {found.error(), {}, {}};
     seed = *found;
   } else if (c.site && c.site->seed) {
-    seed = {static_cast<std::time_t>(*c.site->seed), "[run] seed"};
+    seed = {static_cast<std::time_t>(*c.site->seed), "[run] seed", std::nullopt};
   } else {
-    seed = {clock(), "clock"};
+    seed = {clock(), "clock", std::nullopt};
   }
 
   run_record record;
@@ -477,6 +478,14 @@ session_result run_session(const session_request& request, const session_hooks& 
 
   generator g = seeded_generator(seed.time);
   const nominal_curve curve = nominal_pass(setup, *accepted, g);
+  if (seed.recorded_seed && g.state != *seed.recorded_seed)
+    return {
+        failure{"the run seeded by clock value " + std::to_string(seed.time) +
+                " leaves the random number seed " + std::to_string(g.state) +
+                " after the nominal pass, not the report's " +
+                std::to_string(*seed.recorded_seed) + ": it would not repeat that run"},
+        {},
+        {}};
 
   loop_options options;
   options.full_sort = r.full_sort;
@@ -493,7 +502,7 @@ session_result run_session(const session_request& request, const session_hooks& 
   record.start_time = clock();
   outcome<loop_run> done =
       run_loop(setup, g, options, loop, needs.log ? &contents : nullptr, r,
-               hooks.memory_bytes, [&](const std::string& line) { io.note(line); });
+               hooks.memory.bytes, [&](const std::string& line) { io.note(line); });
   if (!done) return {done.error(), {}, {}};
   io.say(sorting_line);
   io.say(console_message(printing_report));

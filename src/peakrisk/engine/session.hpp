@@ -7,19 +7,21 @@
 // The input is a site file when its name ends in ".toml" (input/site.hpp),
 // else a card (input/card.hpp).
 //
-// A card's course, in this order: the mode line; items 1 to 6; the names of
-// the outputs placed, checked and claimed; echo block A; items 7 to 13;
-// block B; the first pause; the record; block C; the second pause; the
-// memory the run needs; the note on a long run; the accepted range of the
-// record; the seed; the nominal pass; the nested loop with its progress
-// lines; "Sorting" and "Printing Report"; the outputs, in the table's order.
+// A card's course, in this order: the note on a batch flag that is not a
+// whole number; the mode line; items 1 to 6; the names of the outputs
+// placed, checked and claimed; echo block A; items 7 to 13; block B; the
+// first pause; the record; block C; the second pause; the memory the run
+// needs; the note on a long run; the accepted range of the record; the
+// notes on the set-up; the seed; the nominal pass; the nested loop with its
+// progress lines; "Sorting" and "Printing Report"; the outputs, in the
+// table's order.
 //
 // A site file's course: the mode line (always batch); the whole file; the
 // names of the outputs (the options', else the file's, else the file's stem
 // with the output's extension) placed and checked; blocks A, B and C; the
-// memory; the note on a long run; the accepted range; the names claimed; and
-// from the seed on as for a card. The console is the card's for the same
-// set-up.
+// memory; the note on a long run; the accepted range; the names claimed;
+// the notes on the set-up; and from the seed on as for a card. The console
+// is the card's for the same set-up.
 //
 // A failure anywhere ends the course with the failure and no outputs.
 #pragma once
@@ -34,6 +36,7 @@
 
 #include "peakrisk/engine.hpp"
 #include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/engine/resources.hpp"
 #include "peakrisk/input/site.hpp"
 #include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/run/failure.hpp"
@@ -61,10 +64,13 @@ struct session_request {
 // "input item 2", "--html", "riverside.toml:31:8: [outputs] html".
 using output_sources = std::array<std::string, n_outputs>;
 
-// Where the seed came from and what it is.
+// Where the seed came from and what it is. A run that repeats a report
+// names the random number seed the nominal pass must leave; one that leaves
+// another fails there, before the loop.
 struct seed_choice {
   std::time_t time = 0;
   const char* source = "clock";  // "clock", "--seed", "--seed-from-report", "[run] seed"
+  std::optional<std::int32_t> recorded_seed;
 };
 
 struct session_hooks {
@@ -92,8 +98,8 @@ struct session_hooks {
   // The calendar clock: the seed (when nothing else gives one), the start
   // of the nested loop and its end.
   std::function<std::time_t()> clock;
-  // The memory the run may use, in bytes; 0: no limit known.
-  std::uint64_t memory_bytes = 0;
+  // The memory the run may use (engine/resources.hpp); none known by default.
+  memory_limit memory;
 };
 
 struct session_result {
@@ -108,8 +114,9 @@ session_result run_session(const session_request& request, const session_hooks& 
 // The command that repeats the run exactly, further outputs included:
 // "peakrisk --seed T [OPTIONS] [--html F] [--json F] [--realizations F]
 // INPUT BATCH", the options those that change what the run finds (targets,
-// the precision asked for); an empty batch_text (a site file) is left out.
-// Thread options are left out, since they change nothing.
+// the precision asked for), with "--" before an INPUT that starts with "-";
+// an empty batch_text (a site file) is left out. Thread options are left
+// out, since they change nothing.
 std::string repeat_command(std::time_t seed_time, const std::vector<std::string>& options,
                            const output_names& names, const std::string& input_name,
                            const std::string& batch_text);

@@ -42,7 +42,7 @@ std::string too_long(int item, const char* name) {
 
 // What a refusal of a word adds: nothing for a missing one, else the word.
 std::string offending(const std::string& word) {
-  return word.empty() ? std::string() : ": " + quoted(word);
+  return word.empty() ? std::string() : ": " + peakrisk::quoted(word);
 }
 
 // A count that is not a whole number is most often the sign of a shift: a
@@ -51,20 +51,12 @@ const char* const shift_hint =
     "\n(items 1 to 4 are single words: a title or file name with spaces, or a missing "
     "name, shifts every later item)";
 
-bool has_control_byte(const std::string& word) {
-  for (const char ch : word) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
-}
-
 std::string take_output_name(card_text& in, int item, const char* name,
                              std::string* word) {
   std::string refusal = take_word(in, item, name, word);
   if (refusal.empty() && has_control_byte(*word))
     refusal = item_label(item, name) + " holds a control byte, which no output file " +
-              "name may hold: " + quoted(*word);
+              "name may hold: " + peakrisk::quoted(*word);
   return refusal;
 }
 
@@ -80,26 +72,6 @@ std::string take_standard_error(card_text& in, int item, const char* name,
 
 std::string_view without_byte_order_mark(std::string_view text) {
   return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
-}
-
-std::string quoted(const std::string& word) {
-  static const char hex[] = "0123456789abcdef";
-  constexpr std::size_t shown = 40;
-  std::string q = "\"";
-  for (std::size_t i = 0; i < word.size() && i < shown; ++i) {
-    const auto c = static_cast<unsigned char>(word[i]);
-    if (c == '"' || c == '\\') {
-      q += '\\';
-      q += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      q += "\\x";
-      q += hex[c >> 4];
-      q += hex[c & 15];
-    } else {
-      q += static_cast<char>(c);
-    }
-  }
-  return q + (word.size() > shown ? "...\"" : "\"");
 }
 
 std::string take_word(card_text& in, int item, const char* name, std::string* word) {
@@ -253,6 +225,21 @@ std::int32_t parse_batch_flag(const char* text) {
     }
   }
   return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::string batch_flag_note(const char* text) {
+  if (parse_batch_flag(text) != 0) return {};
+  const char* p = text;
+  while (is_blank(*p)) ++p;
+  p += *p == '+' || *p == '-';
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  const bool starts_as_number = p != digits;
+  while (is_blank(*p)) ++p;
+  if (starts_as_number && *p == '\0') return {};  // 0 itself: asked for
+  return std::string("BATCH ") + peakrisk::quoted(text) +
+         (starts_as_number ? " is not a whole number" : " is not a number") +
+         ": interactive mode; give 1 for batch";
 }
 
 }  // namespace peakrisk

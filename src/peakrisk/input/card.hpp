@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "peakrisk/run/setup.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
 
@@ -71,13 +72,15 @@ std::string trailing_items_note(std::uint64_t count, bool cut);
 // one first), for both input forms.
 std::string_view without_byte_order_mark(std::string_view text);
 
-// A word as a message quotes it: in double quotes, cut at 40 bytes (then
-// "..."), with quotes, backslashes and control bytes escaped.
-std::string quoted(const std::string& word);
-
 // The batch flag's conversion: leading white space skipped, an optional sign,
 // decimal digits up to the first non-digit; text without leading digits gives
 // 0. Values beyond the 32-bit range saturate instead of overflowing.
 std::int32_t parse_batch_flag(const char* text);
+
+// The note for a batch flag that is not a whole number and so gives
+// interactive mode ("yes", "", "0.5"): 'BATCH "yes" is not a number:
+// interactive mode; give 1 for batch' ("is not a whole number" where it
+// starts with digits); empty for any other flag.
+std::string batch_flag_note(const char* text);
 
 }  // namespace peakrisk

@@ -207,17 +207,19 @@ std::string check_keys(const toml::table& doc, const reader& r) {
       for (auto&& [tk, tv] : *t) {
         const std::string inner(tk.str());
         if (known_in(key, inner)) continue;
-        found.push_back({tk.source().begin,
-                         place_of(r.file, tk.source()) + "unknown key " + quoted(inner) +
-                             " in [" + key + "]" + unknown_hint(inner, key, r.schema)});
+        found.push_back({tk.source().begin, place_of(r.file, tk.source()) +
+                                                "unknown key " + peakrisk::quoted(inner) +
+                                                " in [" + key + "]" +
+                                                unknown_hint(inner, key, r.schema)});
       }
       continue;
     }
-    found.push_back({k.source().begin,
-                     place_of(r.file, k.source()) +
-                         (v.is_table() ? "unknown table [" + unquoted(quoted(key)) + "]"
-                                       : "unknown key " + quoted(key)) +
-                         unknown_hint(key, "", r.schema)});
+    found.push_back(
+        {k.source().begin,
+         place_of(r.file, k.source()) +
+             (v.is_table() ? "unknown table [" + unquoted(peakrisk::quoted(key)) + "]"
+                           : "unknown key " + peakrisk::quoted(key)) +
+             unknown_hint(key, "", r.schema)});
   }
   if (found.empty()) return {};
   return std::min_element(found.begin(), found.end(),

@@ -2,18 +2,19 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "peakrisk/input/site.hpp"
-#include "peakrisk/numeric/fatal.hpp"
+#include "peakrisk/random/uniform.hpp"
 #include "peakrisk/run/realization.hpp"
 #include "peakrisk/run/setup.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
-
-namespace {
 
 const char* const usage_text =
     "Usage: peakrisk [options] INPUT BATCH\n"
@@ -32,9 +33,10 @@ const char* const usage_text =
     "             folder); always without pauses. Several run one after\n"
     "             another, each with a summary line\n"
     "\n"
-    "Options:\n"
-    "  --seed T   seed the generator from the whole number T instead of the\n"
-    "             clock, so that a run can be repeated exactly\n"
+    "Options (before INPUT or SITE.toml; -- ends them; --opt=value as well as\n"
+    "--opt value):\n"
+    "  --seed T   seed the generator from the whole number T (-2^60 to 2^60)\n"
+    "             instead of the clock, so that a run can be repeated exactly\n"
     "  --seed-from-report REPORT\n"
     "             repeat the run that wrote REPORT from this INPUT: find the\n"
     "             clock value that seeded it and seed from that\n"
@@ -69,11 +71,39 @@ const char* const usage_text =
     "(a message on standard error says why; no output file is then changed),\n"
     "128 + N when signal N stops it (130 for SIGINT, 143 for SIGTERM).\n";
 
-[[noreturn]] void command_line_failure() {
-  fatal_error(
+namespace {
+
+failure usage_failure(const std::string& what) {
+  return failure{
       "Command Line Failure\n"
       "usage: peakrisk [options] INPUT BATCH\n"
-      "peakrisk --help for more");
+      "peakrisk --help for more\n" +
+      what};
+}
+
+// The whole number of text in *value; false when text is not one. A whole
+// number beyond the 64-bit range is one, flagged in *in_range.
+bool parse_whole(const char* text, long long* value, bool* in_range) {
+  const char* digits = text + (*text == '+' || *text == '-');
+  if (*digits == '\0' || std::strspn(digits, "0123456789") != std::strlen(digits))
+    return false;
+  errno = 0;
+  *value = std::strtoll(text, nullptr, 10);
+  *in_range = errno != ERANGE;
+  return true;
+}
+
+std::string take_seed(const char* text, command_line& c) {
+  long long value = 0;
+  bool in_range = false;
+  if (!parse_whole(text, &value, &in_range))
+    return "the value of --seed must be a whole number";
+  if (!in_range || value < -seed_time_limit || value > seed_time_limit)
+    return "the value of --seed, " + peakrisk::quoted(text) +
+           ", lies outside the seeds from " + std::to_string(-seed_time_limit) + " to " +
+           std::to_string(seed_time_limit) + " (-2^60 to 2^60)";
+  c.seed_time = value;
+  return {};
 }
 
 // A finite number, the whole text of it.
@@ -83,163 +113,214 @@ bool parse_number(const char* text, double* value) {
   return *text != '\0' && *end == '\0' && std::isfinite(*value);
 }
 
-bool parse_whole(const char* text, long long* value) {
-  char* end = nullptr;
-  errno = 0;
-  *value = std::strtoll(text, &end, 10);
-  return *text != '\0' && *end == '\0' && errno != ERANGE;
+std::string take_target(const char* text, command_line& c) {
+  double number = 0.0;
+  if (!parse_number(text, &number) || !(number > 0.0 && number < 1.0))
+    return "the value of --target must be a risk between 0 and 1";
+  if (c.targets.size() == static_cast<std::size_t>(max_targets))
+    return "at most " + std::to_string(max_targets) + " targets can be given";
+  c.targets.push_back(number);
+  return {};
 }
 
-// Where the name of the further output that option asks for goes, if any.
-std::optional<std::string>* further_output(const char* option, command_line* result) {
-  for (std::size_t k = 0; k < n_outputs; ++k)
-    if (output_table[k].option != nullptr &&
-        std::strcmp(option, output_table[k].option) == 0)
-      return &result->further[k];
+std::string take_precision(const char* text, command_line& c) {
+  double number = 0.0;
+  if (!parse_number(text, &number) || !(number > 0.0 && number <= 1.0))
+    return "the value of --until-precise must be a share of the cell's value, above 0 "
+           "and "
+           "at most 1 (0.1 for 10 %)";
+  c.until_precise = number;
+  return {};
+}
+
+std::string take_max_realizations(const char* text, command_line& c) {
+  long long value = 0;
+  bool in_range = false;
+  if (!parse_whole(text, &value, &in_range) || !in_range || value < min_outer ||
+      value > 2147483647)
+    return "the value of --max-realizations must be a whole number from " +
+           std::to_string(min_outer) + " to 2147483647";
+  c.max_realizations = static_cast<std::int32_t>(value);
+  return {};
+}
+
+// A value that must name something: not empty.
+std::string take_name(const char* option, const char* text, const char** into) {
+  if (*text == '\0') return std::string("the value of ") + option + " is empty";
+  *into = text;
+  return {};
+}
+
+std::string take_threads(const char* text, command_line& c) {
+  long long value = 0;
+  bool in_range = false;
+  if (!parse_whole(text, &value, &in_range) || !in_range || value < 0 || value > 1024)
+    return "the value of --threads must be a whole number from 0 to 1024";
+  c.threads = static_cast<std::int32_t>(value);
+  return {};
+}
+
+struct option_row {
+  const char* name;        // "--seed"
+  const char* short_name;  // "-h"; null when there is none
+  const char* needs;       // what the value must be; null: the option takes none
+  // Stores the value (null for an option without one); the refusal, empty
+  // when it fits.
+  std::function<std::string(const char* value, command_line& c)> take;
+  bool repeatable = false;  // may be given more than once
+};
+
+// Every option; the further outputs' rows come from the table of outputs.
+const std::vector<option_row>& option_table() {
+  static const std::vector<option_row> table = [] {
+    std::vector<option_row> rows = {
+        {"--help", "-h", nullptr,
+         [](const char*, command_line& c) {
+           c.asked = command_line::request::help;
+           return std::string();
+         }},
+        {"--version", "-V", nullptr,
+         [](const char*, command_line& c) {
+           c.asked = command_line::request::version;
+           return std::string();
+         }},
+        {"--seed", nullptr, "a whole number", take_seed},
+        {"--seed-from-report", nullptr, "the name of a report file",
+         [](const char* value, command_line& c) {
+           c.seed_report = value;
+           return std::string();
+         }},
+        {"--threads", nullptr, "a whole number from 0 to 1024", take_threads},
+        {"--full-sort", nullptr, nullptr,
+         [](const char*, command_line& c) {
+           c.full_sort = true;
+           return std::string();
+         }},
+        {"--target", nullptr, "a risk between 0 and 1", take_target, true},
+        {"--until-precise", nullptr, "a share of a cell's value (0.1 for 10 %)",
+         take_precision},
+        {"--max-realizations", nullptr, "a whole number", take_max_realizations},
+        {"--quiet", nullptr, nullptr,
+         [](const char*, command_line& c) {
+           c.quiet = true;
+           return std::string();
+         }},
+        // The site files' options.
+        {"--output-dir", nullptr, "the name of a folder",
+         [](const char* value, command_line& c) {
+           return take_name("--output-dir", value, &c.output_dir);
+         }},
+        {"--check", nullptr, nullptr,
+         [](const char*, command_line& c) {
+           c.check = true;
+           return std::string();
+         }},
+        {"--to-site", nullptr, "the name of an input file",
+         [](const char* value, command_line& c) {
+           return take_name("--to-site", value, &c.to_site);
+         }},
+    };
+    for (std::size_t k = 0; k < n_outputs; ++k)
+      if (output_table[k].option != nullptr)
+        rows.push_back({output_table[k].option, nullptr, "a file name",
+                        [k](const char* value, command_line& c) {
+                          c.further[k] = value;
+                          return std::string();
+                        }});
+    return rows;
+  }();
+  return table;
+}
+
+const option_row* find_option(std::string_view name) {
+  for (const option_row& row : option_table())
+    if (name == row.name || (row.short_name != nullptr && name == row.short_name))
+      return &row;
   return nullptr;
 }
 
-// The site files' part of the command line, kept apart from the rest.
-
-// The options of the site files: a value into the command line's field, or
-// a flag set.
-struct site_option {
-  const char* name;
-  const char* command_line::*value;
-  bool command_line::*flag;
-};
-
-const site_option site_options[] = {
-    {"--to-site", &command_line::to_site, nullptr},
-    {"--output-dir", &command_line::output_dir, nullptr},
-    {"--check", nullptr, &command_line::check},
-};
-
-// Takes the option at argv[*i] if it is one of site_options.
-bool take_site_option(int argc, char** argv, int* i, command_line* result) {
-  for (const site_option& o : site_options) {
-    if (std::strcmp(argv[*i], o.name) != 0) continue;
-    if (o.flag != nullptr) {
-      result->*o.flag = true;
-      return true;
-    }
-    if (*i + 1 >= argc) return false;
-    const char* value = argv[++*i];
-    if (*value == '\0') fatal_error(std::string("the value of ") + o.name + " is empty");
-    result->*o.value = value;
-    return true;
+// What is wrong with positional arguments that are not INPUT and BATCH.
+std::string positional_mistake(const std::vector<const char*>& words) {
+  if (words.empty()) return "INPUT and BATCH are missing";
+  if (words.size() == 1) return "BATCH is missing after INPUT";
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (find_option(word.substr(0, word.find('='))) != nullptr)
+      return "options go before INPUT: " + escaped(word) + " follows it";
   }
-  return false;
-}
-
-// Takes the positional arguments argv[i..] when they are site files, or
-// none after --to-site; false leaves them to the card's form.
-bool take_sites(int argc, char** argv, int i, command_line* result) {
-  if (result->to_site != nullptr) {
-    if (argc != i) command_line_failure();
-    if (result->check) fatal_error("--check and --to-site cannot be given together");
-    return true;
-  }
-  bool all = argc > i;
-  for (int k = i; k < argc; ++k) all = all && is_site_name(argv[k]);
-  if (all) {
-    result->sites.assign(argv + i, argv + argc);
-    result->input_name = argv[i];
-    return true;
-  }
-  if (argc - i == 2 && is_site_name(argv[i]))
-    fatal_error(std::string(argv[i]) +
-                " is a site file (its name ends in .toml), which takes no batch flag: "
-                "peakrisk [options] SITE.toml");
-  if (result->check) fatal_error("--check takes site files (NAME.toml)");
-  return false;
+  return "more arguments than INPUT and BATCH: " + peakrisk::quoted(words[2]) +
+         " follows BATCH";
 }
 
 }  // namespace
 
-command_line parse_command_line(int argc, char** argv) {
+outcome<command_line> parse_command_line(int argc, char** argv) {
   command_line result;
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
-    const char* option = argv[i];
-    if (std::strcmp(option, "--") == 0) {
-      ++i;
-      break;
-    }
-    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
-      std::fputs(usage_text, stdout);
-      std::exit(0);
-    }
-    if (std::strcmp(option, "--version") == 0 || std::strcmp(option, "-V") == 0) {
-      std::printf("peakrisk %s\n", PEAKRISK_VERSION);
-      std::exit(0);
-    }
-    long long value = 0;
-    if (std::strcmp(option, "--seed") == 0 && i + 1 < argc) {
-      if (!parse_whole(argv[++i], &value))
-        fatal_error("the value of --seed must be a whole number");
-      result.seed_time = value;
+  std::vector<const char*> positional;
+  std::vector<const option_row*> given;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (options_end || !positional.empty() || word[0] != '-' || word[1] == '\0') {
+      positional.push_back(word);
       continue;
     }
-    if (std::strcmp(option, "--threads") == 0 && i + 1 < argc) {
-      if (!parse_whole(argv[++i], &value) || value < 0 || value > 1024)
-        fatal_error("the value of --threads must be a whole number from 0 to 1024");
-      result.threads = static_cast<std::int32_t>(value);
+    if (std::strcmp(word, "--") == 0) {
+      options_end = true;
       continue;
     }
-    std::optional<std::string>* name = further_output(option, &result);
-    if (name != nullptr && i + 1 < argc) {
-      *name = argv[++i];
-      continue;
+    // "--name=value": the name up to the first "=".
+    const std::string_view whole = word;
+    const std::size_t equals = whole.starts_with("--") ? whole.find('=') : whole.npos;
+    const std::string_view name = whole.substr(0, equals);
+    const option_row* row = find_option(name);
+    if (row == nullptr) return usage_failure("unknown option " + escaped(name));
+    for (const option_row* seen : given)
+      if (seen == row && !row->repeatable)
+        return usage_failure(std::string(row->name) + " given twice");
+    given.push_back(row);
+    const char* value = nullptr;
+    if (row->needs == nullptr) {
+      if (equals != whole.npos)
+        return usage_failure(std::string(row->name) + " takes no value");
+    } else if (equals != whole.npos) {
+      value = word + equals + 1;
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return usage_failure(std::string(row->name) + " needs " + row->needs);
     }
-    if (std::strcmp(option, "--full-sort") == 0) {
-      result.full_sort = true;
-      continue;
-    }
-    double number = 0.0;
-    if (std::strcmp(option, "--target") == 0 && i + 1 < argc) {
-      if (!parse_number(argv[++i], &number) || !(number > 0.0 && number < 1.0))
-        fatal_error("the value of --target must be a risk between 0 and 1");
-      if (result.targets.size() == static_cast<std::size_t>(max_targets))
-        fatal_error("at most " + std::to_string(max_targets) + " targets can be given");
-      result.targets.push_back(number);
-      continue;
-    }
-    if (std::strcmp(option, "--until-precise") == 0 && i + 1 < argc) {
-      if (!parse_number(argv[++i], &number) || !(number > 0.0 && number <= 1.0))
-        fatal_error(
-            "the value of --until-precise must be a share of the cell's value, "
-            "above 0 and at most 1 (0.1 for 10 %)");
-      result.until_precise = number;
-      continue;
-    }
-    if (std::strcmp(option, "--max-realizations") == 0 && i + 1 < argc) {
-      if (!parse_whole(argv[++i], &value) || value < min_outer || value > 2147483647)
-        fatal_error("the value of --max-realizations must be a whole number from " +
-                    std::to_string(min_outer) + " to 2147483647");
-      result.max_realizations = static_cast<std::int32_t>(value);
-      continue;
-    }
-    if (std::strcmp(option, "--quiet") == 0) {
-      result.quiet = true;
-      continue;
-    }
-    if (std::strcmp(option, "--seed-from-report") == 0 && i + 1 < argc) {
-      result.seed_report = argv[++i];
-      continue;
-    }
-    if (take_site_option(argc, argv, &i, &result)) continue;
-    command_line_failure();
+    if (std::string refusal = row->take(value, result); !refusal.empty())
+      return failure{refusal};
+    if (result.asked != command_line::request::run) return result;
   }
-  const bool sites = take_sites(argc, argv, i, &result);
-  if (!sites && argc - i != 2) command_line_failure();
   if (result.seed_time && result.seed_report != nullptr)
-    fatal_error("--seed and --seed-from-report cannot be given together");
+    return failure{"--seed and --seed-from-report cannot be given together"};
   if (result.max_realizations > 0 && !result.until_precise)
-    fatal_error("--max-realizations goes with --until-precise");
-  if (sites) return result;
-  result.input_name = argv[i];
-  result.batch_text = argv[i + 1];
+    return failure{"--max-realizations goes with --until-precise"};
+  // The site files' forms: --to-site alone, or site files only.
+  if (result.to_site != nullptr) {
+    if (!positional.empty())
+      return usage_failure("--to-site takes no further arguments: " +
+                           peakrisk::quoted(positional[0]) + " follows it");
+    if (result.check) return failure{"--check and --to-site cannot be given together"};
+    return result;
+  }
+  bool all_sites = !positional.empty();
+  for (const char* word : positional) all_sites = all_sites && is_site_name(word);
+  if (all_sites) {
+    result.sites = positional;
+    result.input_name = positional[0];
+    return result;
+  }
+  if (positional.size() == 2 && is_site_name(positional[0]))
+    return failure{std::string(positional[0]) +
+                   " is a site file (its name ends in .toml), which takes no batch flag: "
+                   "peakrisk [options] SITE.toml"};
+  if (result.check) return failure{"--check takes site files (NAME.toml)"};
+  if (positional.size() != 2) return usage_failure(positional_mistake(positional));
+  result.input_name = positional[0];
+  result.batch_text = positional[1];
   return result;
 }
 

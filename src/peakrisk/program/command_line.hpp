@@ -1,6 +1,15 @@
-// The command line: options first, then exactly two positional arguments
-// (the input file name and the batch flag), or one or more site files (names
-// that end in ".toml"), or with --to-site none.
+// The command line: options, then the positional arguments of one of the
+// forms: INPUT BATCH (a card and its batch flag), SITE.toml... (one or more
+// site files, names that end in ".toml"), or none after --to-site.
+//
+// Options go before the positional arguments, as the usage shows: from the
+// first positional argument on every word is positional, so that a batch
+// flag such as "-2" keeps its meaning, and "--" ends the options for an
+// input whose name starts with "-". Each option is one row of a table
+// (command_line.cpp): its names, what its value must be, and where the
+// value goes. An option with a value takes it as the next word or after "="
+// ("--seed=5"); an option given twice is refused, but for those that may
+// be repeated (--target).
 #pragma once
 
 #include <array>
@@ -10,10 +19,13 @@
 #include <vector>
 
 #include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/run/failure.hpp"
 
 namespace peakrisk {
 
 struct command_line {
+  enum class request { run, help, version };
+  request asked = request::run;  // --help (-h) or --version (-V): print, then exit 0
   const char* input_name = nullptr;
   const char* batch_text = nullptr;
   std::optional<std::int64_t> seed_time;  // --seed T: T replaces the clock reading
@@ -36,10 +48,15 @@ struct command_line {
   const char* output_dir = nullptr;  // --output-dir DIR: where every output goes
 };
 
-// Parses argv. --help (-h) and --version (-V) print to standard output and
-// exit 0; an unknown option or positional arguments that are neither a card
-// and its batch flag nor site files end the run with "Command Line Failure"
-// and the usage line.
-command_line parse_command_line(int argc, char** argv);
+// The text --help prints.
+extern const char* const usage_text;
+
+// The command line of argv, or its refusal. A mistake in its form (an
+// unknown option, a missing value, a repeated option, positional arguments
+// of no form) gives "Command Line Failure", the two usage lines and a line
+// that says what was wrong ("unknown option --bogus", "--seed needs a whole
+// number", "--seed given twice"); a value that does not fit its option says
+// so on its own ("the value of --seed must be a whole number").
+outcome<command_line> parse_command_line(int argc, char** argv);
 
 }  // namespace peakrisk

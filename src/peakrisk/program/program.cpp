@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -20,9 +22,11 @@
 #include "peakrisk/program/command_line.hpp"
 #include "peakrisk/program/commit.hpp"
 #include "peakrisk/program/console.hpp"
+#include "peakrisk/program/memory.hpp"
 #include "peakrisk/program/progress.hpp"
 #include "peakrisk/program/reproduce.hpp"
 #include "peakrisk/program/sites.hpp"
+#include "peakrisk/run/text.hpp"
 #include "peakrisk/writers/echo.hpp"
 
 namespace peakrisk {
@@ -87,7 +91,7 @@ struct output_places {
     } else if (site != nullptr) {
       base = (fs::path(site_folder) / site->folder).string();
       named = site_place(site_name, *site, "outputs.folder") + "[outputs] folder " +
-              quoted(site->folder);
+              peakrisk::quoted(site->folder);
     }
     if (base.empty()) return name;
     bool known = false;
@@ -109,7 +113,17 @@ struct output_places {
 
 int run_program(int argc, char** argv) {
   install_output_guards();
-  const command_line args = parse_command_line(argc, argv);
+  const outcome<command_line> parsed = parse_command_line(argc, argv);
+  if (!parsed) fatal_error(parsed.error().message);
+  const command_line& args = *parsed;
+  if (args.asked == command_line::request::help) {
+    std::fputs(usage_text, stdout);
+    return 0;
+  }
+  if (args.asked == command_line::request::version) {
+    std::printf("peakrisk %s\n", PEAKRISK_VERSION);
+    return 0;
+  }
   if (args.to_site != nullptr) return print_card_as_site(args.to_site);
   if (args.sites.size() > 1) return run_sites(args, argc, argv);
   return run_input(args, argc, argv, -1);
@@ -200,27 +214,44 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
     return std::nullopt;
   };
   if (args.seed_report != nullptr)
-    hooks.seed = [&](const run_setup&, value_range accepted) -> outcome<seed_choice> {
-      seed_match found;
-      if (!find_seed_time(accepted, archived, &found))
-        return failure{"no clock value within an hour before the starting time of " +
-                       std::string(args.seed_report) + " (" + archived.start_text +
-                       "), under any time zone, gives its random number seed " +
-                       std::to_string(archived.seed) +
-                       " with this input: the report comes from another input or another "
-                       "version"};
-      std::printf(
-          "\n Seed from report %s: clock value %lld (its starting time %s read as %s)\n",
-          args.seed_report, static_cast<long long>(found.seed_time),
-          archived.start_text.c_str(), offset_text(found.offset_minutes).c_str());
-      return seed_choice{found.seed_time, "--seed-from-report"};
+    hooks.seed = [&](const run_setup& setup,
+                     value_range accepted) -> outcome<seed_choice> {
+      search_hooks search;
+      search.threads = usable_cores();
+      search.cost = [&](const std::string& line) {
+        clear_progress(bar);
+        std::fprintf(stderr, "%s\n", line.c_str());
+      };
+      search.progress = [&](const char* phase, std::int64_t done, std::int64_t total) {
+        show_progress(bar, phase, done, total);
+      };
+      std::string said;
+      outcome<seed_choice> found =
+          seed_from_report(args.seed_report, archived, setup, accepted, search, &said);
+      std::fputs(said.c_str(), stdout);
+      return found;
     };
   hooks.clock = [] { return std::time(nullptr); };
-  hooks.memory_bytes = physical_memory_bytes();
+  hooks.memory = usable_memory();
 
-  const session_result result = run_session(request, hooks);
+  session_result result;
+  try {
+    result = run_session(request, hooks);
+  } catch (const std::bad_alloc& e) {
+    // The estimate leaves this to memory that others take meanwhile; the
+    // array owners' failures name the size asked for.
+    clear_progress(bar);
+    fatal_error(e.what());
+  }
   clear_progress(bar);
   if (result.failed) fatal_error(result.failed->message);
+  // A repeated run says so only when it wrote the report again.
+  if (args.seed_report != nullptr)
+    for (std::size_t k = 0; k < n_classic; ++k)
+      if (std::strcmp(output_table[k].key, "report") == 0)
+        if (const step_result f =
+                check_repeated(args.seed_report, archived, result.files[k].bytes))
+          fatal_error(f->message);
   const auto n_files = static_cast<std::int64_t>(result.files.size());
   std::size_t next = 0;
   for (std::size_t k = 0; k < n_outputs; ++k)

@@ -21,19 +21,12 @@ static_assert(sizeof(generator::table) / sizeof(generator::table[0]) == table_si
 
 generator shared;  // the state-word forms' generator
 
-// s <- a * s mod modulus, exactly, for a and s in 0..modulus. The 64-bit
-// product is reduced with 2^31 = 1 (mod 2^31 - 1): its low 31 bits plus its
-// high bits are below 2 * modulus, so one conditional subtraction finishes.
-// For the multiplier this gives the values of the classic overflow-free
-// decomposition (quotient 127773, remainder 2836) at the cost of one
-// multiplication. For s in 1..modulus-1 the result stays there; s = modulus
-// gives 0.
+// s <- a * s mod modulus, exactly (moved_state); for the multiplier this
+// gives the values of the classic overflow-free decomposition (quotient
+// 127773, remainder 2836) at the cost of one multiplication. For s in
+// 1..modulus-1 the result stays there; s = modulus gives 0.
 constexpr std::int32_t step_by(std::uint32_t a, std::int32_t s) {
-  const std::uint64_t p = static_cast<std::uint64_t>(a) * static_cast<std::uint32_t>(s);
-  std::uint32_t r =
-      static_cast<std::uint32_t>(p & 0x7fffffffu) + static_cast<std::uint32_t>(p >> 31);
-  if (r >= static_cast<std::uint32_t>(modulus)) r -= static_cast<std::uint32_t>(modulus);
-  return static_cast<std::int32_t>(r);
+  return moved_state(s, a);
 }
 
 constexpr std::int32_t step(std::int32_t s) {
@@ -164,10 +157,58 @@ void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ive
   }
 }
 
-generator seeded_generator(std::time_t t) {
+seed_split split_seed_time(std::time_t t) {
+  if (t >= 1 && t <= last_classic_seed) return {static_cast<std::int32_t>(t), 0};
+  // t - 1 = k (2^31 - 2) + (r - 1), in 128 bits so that every t is defined.
+  const __int128 shifted = static_cast<__int128>(t) - 1;
+  __int128 k = shifted / seed_lap, rest = shifted % seed_lap;
+  if (rest < 0) {
+    rest += seed_lap;
+    --k;
+  }
+  return {static_cast<std::int32_t>(rest + 1), static_cast<std::int64_t>(k)};
+}
+
+std::uint32_t draws_factor(std::int64_t n) {
+  std::int64_t steps = n % seed_lap;
+  if (steps < 0) steps += seed_lap;
+  std::uint32_t factor = 1, power = multiplier;
+  for (auto left = static_cast<std::uint64_t>(steps); left != 0; left >>= 1) {
+    if (left & 1)
+      factor =
+          static_cast<std::uint32_t>(step_by(power, static_cast<std::int32_t>(factor)));
+    power = static_cast<std::uint32_t>(step_by(power, static_cast<std::int32_t>(power)));
+  }
+  return factor;
+}
+
+namespace {
+
+// The steps that lap k moves the word, reduced to one period.
+std::int64_t lap_steps(std::int64_t k) {
+  std::int64_t laps = k % seed_lap;
+  if (laps < 0) laps += seed_lap;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(laps) *
+                                   static_cast<std::uint64_t>(seed_lap_steps) %
+                                   static_cast<std::uint64_t>(seed_lap));
+}
+
+// The generator as the clock value r in 1..2^31 - 1 seeds it.
+generator classic_generator(std::int32_t r) {
   generator g;
-  g.state = word_of_time(t);
+  g.state = word_of_time(r);
   g.state = seed_of_draw(uniform01(g));
+  return g;
+}
+
+}  // namespace
+
+generator seeded_generator(std::time_t t) {
+  const seed_split at = split_seed_time(t);
+  generator g = classic_generator(at.r);
+  if (at.k == 0) return g;
+  g.state = moved_state(g.state, draws_factor(lap_steps(at.k)));
+  for (std::int32_t i = 0; i < seed_rule_draws; ++i) next_value(g);
   return g;
 }
 

@@ -68,11 +68,55 @@ double uniform01(generator& g);
 void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec dest,
                        generator& g);
 
-// The generator a run starts from when the clock reads t: exactly what
-// seed_from_time(t) leaves in a fresh process (the table built from the low
-// 32 bits of -t, then the state word replaced by the seed), a fresh value
+// The generator a run starts from when the clock reads t, a fresh value
 // every call, whatever was drawn before.
+//  - t from 1 to 2^31 - 1 (up to 2038-01-19 03:14:07 UTC): exactly what
+//    seed_from_time(t) leaves in a fresh process (the table built from t,
+//    then the state word replaced by the seed), the run t has always given.
+//  - Any other t from -2^60 to 2^60 (0, negative values, clock values from
+//    2038 on): t = r + k (2^31 - 2) with r in 1..2^31 - 2, so that k is not
+//    0; the generator starts as for r, its state word is moved
+//    k * seed_lap_steps steps along the recurrence (multiplied by 16807 to
+//    that power, mod 2^31 - 1), and seed_rule_draws draws are made and
+//    discarded.
+// Those values used to fall onto the run of 1 or alias one of the range.
+// Now lap k moves the word by k times 0.618 of the period, to another place
+// for every lap of the covered range, and the discarded draws replace r's
+// table with values of the moved word's own stream (each slot is left over
+// with a chance below 1e-14). Beyond -2^60..2^60, k counts modulo 2^31 - 2.
 generator seeded_generator(std::time_t t);
+
+inline constexpr std::int64_t last_classic_seed = 2147483647;  // 2^31 - 1
+inline constexpr std::int64_t seed_time_limit = std::int64_t{1} << 60;
+inline constexpr std::int64_t seed_lap = 2147483646;        // 2^31 - 2, the period
+inline constexpr std::int64_t seed_lap_steps = 1327217887;  // 0.618 of it, prime to it
+inline constexpr std::int32_t seed_rule_draws = 1024;
+
+// t as the rule splits it: r, and k = 0 for t in 1..2^31 - 1 (r = t there).
+struct seed_split {
+  std::int32_t r = 0;
+  std::int64_t k = 0;
+};
+seed_split split_seed_time(std::time_t t);
+
+// The recurrence over many draws at once, for a search along the stream of
+// state words: n draws (while nothing re-initialises) multiply the word by
+// draws_factor(n) = 16807^n mod (2^31 - 1); a negative n steps backwards.
+std::uint32_t draws_factor(std::int64_t n);
+
+// s times factor mod 2^31 - 1, exactly, for s and factor in 0..2^31 - 1: the
+// 64-bit product reduced with 2^31 = 1 (mod 2^31 - 1), whose low 31 bits plus
+// its high bits lie below twice the modulus, so that one conditional
+// subtraction finishes. For s and factor in 1..2^31 - 2 the result stays
+// there.
+constexpr std::int32_t moved_state(std::int32_t s, std::uint32_t factor) {
+  const std::uint64_t p =
+      static_cast<std::uint64_t>(factor) * static_cast<std::uint32_t>(s);
+  std::uint32_t r =
+      static_cast<std::uint32_t>(p & 0x7fffffffu) + static_cast<std::uint32_t>(p >> 31);
+  if (r >= 2147483647u) r -= 2147483647u;
+  return static_cast<std::int32_t>(r);
+}
 
 // The state-word forms, on the process-wide generator (not re-entrant).
 double uniform01(std::int32_t* state);

@@ -10,6 +10,7 @@
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
 #include "peakrisk/random/uniform.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
 
@@ -198,34 +199,34 @@ std::vector<setup_note> setup_notes(const run_setup& s, value_range accepted) {
   std::vector<setup_note> notes;
   if (s.min_conc > x[r.n])
     notes.push_back({"interval_above_record",
-                     "the smallest allowed concentration " + message_number(s.min_conc) +
+                     "the smallest allowed concentration " + shortest_text(s.min_conc) +
                          " lies above every recorded peak (the largest is " +
-                         message_number(x[r.n]) +
+                         shortest_text(x[r.n]) +
                          "): every year's peak comes from the fitted exponential tail"});
   if (s.max_conc < x[1])
     notes.push_back({"interval_below_record",
-                     "the largest allowed concentration " + message_number(s.max_conc) +
+                     "the largest allowed concentration " + shortest_text(s.max_conc) +
                          " lies below every recorded peak (the smallest is " +
-                         message_number(x[1]) +
+                         shortest_text(x[1]) +
                          "): every year's peak comes from the straight line from 0 to "
                          "the smallest peak"});
   const double negative = s.slope_se > 0.0 ? normal_cdf(-s.slope / s.slope_se) : 0.0;
   if (negative > note_negative_slopes)
     notes.push_back({"negative_slopes",
-                     "the slope " + message_number(s.slope) +
-                         " with its standard error " + message_number(s.slope_se) +
-                         " lets about " + percent_text(negative) +
+                     "the slope " + shortest_text(s.slope) + " with its standard error " +
+                         shortest_text(s.slope_se) + " lets about " +
+                         percent_text(negative) +
                          " of the realizations draw a negative slope (a risk that falls "
                          "as the concentration rises)"});
   const double rejected = 1.0 - accepted_fraction(accepted);
   if (rejected > note_rejected)
-    notes.push_back(
-        {"interval_rejects_most",
-         "the allowed concentrations " + message_number(s.min_conc) + " to " +
-             message_number(s.max_conc) + " reject " + percent_text(rejected) +
-             " of the draws from the record, which are drawn again: every "
-             "year's peak comes from the " +
-             percent_text(1.0 - rejected) + " of the distribution they keep"});
+    notes.push_back({"interval_rejects_most",
+                     "the allowed concentrations " + shortest_text(s.min_conc) + " to " +
+                         shortest_text(s.max_conc) + " reject " + percent_text(rejected) +
+                         " of the draws from the record, which are drawn again: every "
+                         "year's peak comes from the " +
+                         percent_text(1.0 - rejected) +
+                         " of the distribution they keep"});
   const std::int32_t resolving = resolving_inner();
   if (s.n_inner < resolving)
     notes.push_back(

@@ -36,8 +36,4 @@ class outcome {
 // What a step with no value of its own gives: nothing, or its failure.
 using step_result = std::optional<failure>;
 
-// A number as messages quote it: nine significant digits ("%.9g"), enough
-// to tell apart the bounds that a user wrote.
-std::string message_number(double x);
-
 }  // namespace peakrisk

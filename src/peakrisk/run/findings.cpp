@@ -1,6 +1,7 @@
 #include "peakrisk/run/findings.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "peakrisk/analysis/curves.hpp"
 #include "peakrisk/model/dose_response.hpp"
@@ -67,7 +68,11 @@ void find_dose_risk(const run_setup& s, const realization_log& log, run_findings
   const dvec peaks = r.x();
   double lo = std::max(s.min_conc, peak_quantile(r.n, r.tail, peaks, r.scale, 0.001));
   double hi = std::min(s.max_conc, peak_quantile(r.n, r.tail, peaks, r.scale, 0.999));
-  if (!(lo > 0.0)) lo = std::min(peaks[1], hi) / 10.0;
+  // Near the smallest double a tenth of a peak is 0, and so may be hi: the
+  // doses stay positive, for their logarithms.
+  if (!(lo > 0.0))
+    lo = std::max(std::min(peaks[1], hi) / 10.0,
+                  std::numeric_limits<double>::denorm_min());
   if (!(hi > lo * 1.001)) hi = lo * 1.001;
   f->doses = log_spaced(lo, hi, n_doses);
   for (double d : f->doses)

@@ -16,6 +16,7 @@
 #include "peakrisk/numeric/views.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
 #include "peakrisk/run/sampling.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
 
@@ -121,8 +122,8 @@ step_result draw_inputs(const run_setup& setup, std::int32_t j, realization_draw
   // infinite but never NaN, and the normal distribution of either a number.
   if (!std::isfinite(draw.slope) || !std::isfinite(draw.intercept))
     return failure{"realization " + std::to_string(j) + " drew the slope " +
-                   std::to_string(draw.slope) + " and the intercept " +
-                   std::to_string(draw.intercept) +
+                   shortest_text(draw.slope) + " and the intercept " +
+                   shortest_text(draw.intercept) +
                    ": the standard errors (input items 8 and 10) are too large to "
                    "compute with"};
   if (log != nullptr) {
@@ -209,9 +210,10 @@ void count_above(const realization_log& log, dvec risks, std::int32_t m,
     __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
     for (; i + 3 <= m; i += 4) {
       // A true comparison is all ones, -1 as a 64-bit lane.
-      a = _mm_sub_epi64(a, _mm_castpd_si128(_mm_cmpgt_pd(_mm_loadu_pd(&risks[i]), bound)));
-      b = _mm_sub_epi64(b,
-                        _mm_castpd_si128(_mm_cmpgt_pd(_mm_loadu_pd(&risks[i + 2]), bound)));
+      a = _mm_sub_epi64(a,
+                        _mm_castpd_si128(_mm_cmpgt_pd(_mm_loadu_pd(&risks[i]), bound)));
+      b = _mm_sub_epi64(
+          b, _mm_castpd_si128(_mm_cmpgt_pd(_mm_loadu_pd(&risks[i + 2]), bound)));
     }
     std::int64_t lanes[2];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(a, b));

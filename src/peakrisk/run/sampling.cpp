@@ -6,6 +6,7 @@
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/random/uniform.hpp"
 #include "peakrisk/run/nominal.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
 
@@ -16,6 +17,11 @@ std::string source_text(std::int32_t realization) {
                           : "the resample of realization " + std::to_string(realization);
 }
 
+std::string interval_text(double lo, double hi) {
+  return "the allowed concentrations " + shortest_text(lo) + " to " + shortest_text(hi) +
+         " cannot be reached: ";
+}
+
 }  // namespace
 
 outcome<value_range> reachable_values(std::int32_t n, std::int32_t k, dvec x,
@@ -23,12 +29,21 @@ outcome<value_range> reachable_values(std::int32_t n, std::int32_t k, dvec x,
                                       std::int32_t realization) {
   const value_range r = accepted_values(n, k, x, scale, lo, hi);
   if (!holds_no_value(r)) return r;
-  const double low = peak_quantile(n, k, x, scale, uniform01_smallest);
-  const double high = peak_quantile(n, k, x, scale, uniform01_largest);
-  return failure{"the allowed concentrations " + message_number(lo) + " to " +
-                 message_number(hi) + " cannot be reached: " + source_text(realization) +
-                 " gives concentrations from " + message_number(low) + " to " +
-                 message_number(high)};
+  auto q = [&](std::int32_t v) { return peak_quantile(n, k, x, scale, uniform01_of(v)); };
+  const double low = q(1), high = q(largest_table_value);
+  const std::string range = source_text(realization) + " gives concentrations from " +
+                            shortest_text(low) + " to " + shortest_text(high);
+  // Inside the range, an empty interval lies between the concentrations of
+  // two neighbouring table values: r.first is the upper one of them.
+  if (hi >= low && lo <= high && r.first >= 2)
+    return failure{interval_text(lo, hi) + "no draw of the generator maps into them: " +
+                   range + ", but the neighbouring table values " +
+                   std::to_string(r.first - 1) + " and " + std::to_string(r.first) +
+                   ", whose deviates lie 1/(2^31 - 1) = 4.7e-10 apart (the generator's "
+                   "resolution), give " +
+                   shortest_text(q(r.first - 1)) + " and " + shortest_text(q(r.first)) +
+                   ", on either side of the interval"};
+  return failure{interval_text(lo, hi) + range};
 }
 
 outcome<value_range> record_values(const run_setup& s) {
@@ -48,7 +63,7 @@ std::string long_run_note(const run_setup& s, value_range accepted) {
       "the allowed concentrations %s to %s accept a fraction %.3g of the draws "
       "from the peak record: the run will take about %.3g draws and may run "
       "long (it can be stopped at any time; no output file changes until it ends)",
-      message_number(s.min_conc).c_str(), message_number(s.max_conc).c_str(), fraction,
+      shortest_text(s.min_conc).c_str(), shortest_text(s.max_conc).c_str(), fraction,
       draws);
   return text;
 }

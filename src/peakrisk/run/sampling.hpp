@@ -11,7 +11,8 @@
 //
 // An interval that no draw can satisfy, whether it lies outside the range
 // of the distribution or between two neighbouring concentrations, holds no
-// table value: the run fails with "cannot be reached" before a draw is made.
+// table value: the run fails with "cannot be reached" before a draw is made,
+// and the message says which of the two it is.
 // A range that holds one is reached in fewer than 2^32 draws (see
 // draw_table_values), so the loops need no count of rejections.
 #pragma once

@@ -56,9 +56,29 @@ std::string percentile_file(dmat pct, std::int32_t n_outer) {
   return t;
 }
 
-std::string report_file(const run_setup& setup, const run_record& record, dmat pct) {
+std::string report_setup_text(const run_setup& setup) {
   const std::int32_t n_outer = setup.n_outer;
   const std::int32_t n_inner = setup.n_inner;
+  std::string t;
+  append_label(t, realizations_label);
+  append_printf(t, "%10ld\n", static_cast<long>(n_outer));
+  append_label(t, simulations_label);
+  append_printf(t, "%10ld\n", static_cast<long>(n_inner));
+  // The true product: it may exceed the 32-bit range.
+  append_printf(t, " Total Number of Monte Carlo Simulations:  %lld\n",
+                static_cast<long long>(n_inner) * n_outer);
+  t += "\n\n Sorted Peak Concentrations";
+  t += "\n -------------------------------------------------";
+  append_peak_table(t, setup.record);
+  append_printf(t, "\n\n Sample mean, var:    %9.3lf %9.3lf", setup.record.mean,
+                setup.record.variance);
+  append_printf(t, "\n Minimum allowed con. %9.3lf", setup.min_conc);
+  append_printf(t, "\n Maximum allowed con. %9.3lf\n", setup.max_conc);
+  return t;
+}
+
+std::string report_file(const run_setup& setup, const run_record& record, dmat pct) {
+  const std::int32_t n_outer = setup.n_outer;
   // Each time taken as an unsigned 32-bit count of seconds.
   const double minutes =
       (static_cast<double>(static_cast<std::uint32_t>(record.finish_time)) -
@@ -74,20 +94,7 @@ std::string report_file(const run_setup& setup, const run_record& record, dmat p
   append_printf(t, "%10.2f\n", minutes);
   append_label(t, seed_label);
   append_printf(t, "%10ld\n", static_cast<long>(record.recorded_seed));
-  append_label(t, realizations_label);
-  append_printf(t, "%10ld\n", static_cast<long>(n_outer));
-  append_label(t, simulations_label);
-  append_printf(t, "%10ld\n", static_cast<long>(n_inner));
-  // The true product: it may exceed the 32-bit range.
-  append_printf(t, " Total Number of Monte Carlo Simulations:  %lld\n",
-                static_cast<long long>(n_inner) * n_outer);
-  t += "\n\n Sorted Peak Concentrations";
-  t += "\n -------------------------------------------------";
-  append_peak_table(t, setup.record);
-  append_printf(t, "\n\n Sample mean, var:    %9.3lf %9.3lf", setup.record.mean,
-                setup.record.variance);
-  append_printf(t, "\n Minimum allowed con. %9.3lf", setup.min_conc);
-  append_printf(t, "\n Maximum allowed con. %9.3lf\n", setup.max_conc);
+  t += report_setup_text(setup);
   t += "\n                                        PDFv";
   t += "\n  PDFu";
   for (const double level : percentile_levels) append_printf(t, "   %9.3lf", level);

@@ -38,6 +38,12 @@ inline constexpr const char* report_time_format = "%a %b %e %H:%M:%S %Y";
 // The calendar text of t in local time, report_time_format and a line end.
 std::string calendar_text(std::time_t t);
 
+// The report's lines that follow from the set-up alone, after the seed line
+// and up to the table: the counts, the sorted record with its mean and
+// variance, and the allowed interval. A report of another input differs in
+// them.
+std::string report_setup_text(const run_setup& setup);
+
 // The summary report: when the run ran and how long the nested simulation
 // took, the seed and the counts, the sorted record with its statistics and
 // the allowed interval, and the table of the percentile distributions (rows:

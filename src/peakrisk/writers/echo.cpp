@@ -1,5 +1,6 @@
 #include "peakrisk/writers/echo.hpp"
 
+#include "peakrisk/run/text.hpp"
 #include "peakrisk/writers/findings_text.hpp"
 #include "peakrisk/writers/format.hpp"
 
@@ -26,10 +27,10 @@ void append_peak_table(std::string& text, const peak_record& record) {
 std::string echo_block_a(const std::string& title, const std::string names[3],
                          std::int32_t n_outer, std::int32_t n_inner) {
   std::string t;
-  append_printf(t, "\n %s", title.c_str());
+  append_printf(t, "\n %s", escaped(title).c_str());
   t += echo_rule;
   t += "\n User-specified Output Files:";
-  for (int k = 0; k < 3; ++k) append_printf(t, "\n      %s", names[k].c_str());
+  for (int k = 0; k < 3; ++k) append_printf(t, "\n      %s", escaped(names[k]).c_str());
   t += "\n User-specified Simulations";
   t += echo_rule;
   append_printf(t, "\n     %5ld outer realizations", static_cast<long>(n_outer));

@@ -16,7 +16,8 @@ std::string mode_line(bool batch);
 
 // Title, output files, counts and the heading of the dose-response
 // parameters; the names are those of the dose-risk, percentile and report
-// files.
+// files. The title and the names are shown escaped (run/text.hpp): a
+// control byte in them reaches the terminal as \xNN.
 std::string echo_block_a(const std::string& title, const std::string names[3],
                          std::int32_t n_outer, std::int32_t n_inner);
 

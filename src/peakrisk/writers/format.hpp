@@ -13,6 +13,7 @@
 #include <string>
 
 #include "peakrisk/numeric/number_text.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
 

@@ -27,8 +27,13 @@ void log_range(const std::vector<std::vector<double>>& series, double decades, d
     small /= 2.0;
     large *= 2.0;
   }
-  // A little room above and below, so that no line runs along the frame.
-  const double room = portable_pow(large / small, 0.03);
+  // A little room above and below, so that no line runs along the frame; a
+  // ratio beyond the doubles (from values near the smallest) in decades.
+  const double ratio = large / small;
+  const double room =
+      std::isfinite(ratio)
+          ? portable_pow(ratio, 0.03)
+          : portable_pow(10.0, 0.03 * (portable_log10(large) - portable_log10(small)));
   *lo = small / room;
   *hi = large * room;
 }

@@ -14,24 +14,40 @@ namespace {
 // the area.
 constexpr double beyond = 0.02;
 
+// The most ticks a scale gets: far more than any range that makes sense
+// needs, and few enough that no data, however odd, makes a long loop.
+constexpr double most_ticks = 64.0;
+
+// A tick's label of v on a linear scale of the given step: the decimals the
+// step needs, or for a step below 1e-8, as many significant digits.
+std::string linear_label(double v, double step, double magnitude) {
+  const double decimals = -std::floor(portable_log10(step) + 1e-9);
+  if (decimals <= 8.0) return fixed_text(v, std::max(0, static_cast<int>(decimals)));
+  const double digits = std::floor(portable_log10(magnitude) + 1e-9) + decimals + 1.0;
+  return scientific_text(v, static_cast<int>(std::clamp(digits, 2.0, 17.0)));
+}
+
 // Ticks of a linear scale: steps of 1, 2 or 5 times a power of ten, at most
-// seven of them, labelled with the decimals the step needs.
+// seven of them, labelled with the decimals the step needs. A range whose
+// step cannot be formed (empty, or too narrow or too wide for a double)
+// gets none.
 std::vector<tick> linear_ticks(double lo, double hi) {
   const double span = hi - lo;
+  if (!(span > 0.0) || !std::isfinite(span)) return {};
   const double magnitude = portable_pow(10.0, std::floor(portable_log10(span / 6.0)));
+  if (!(magnitude > 0.0) || !std::isfinite(magnitude)) return {};
   double step = magnitude;
   for (double m : {1.0, 2.0, 5.0, 10.0}) {
     step = m * magnitude;
     if (span / step <= 7.0) break;
   }
-  const int decimals =
-      std::max(0, static_cast<int>(-std::floor(portable_log10(step) + 1e-9)));
+  const double first = std::ceil(lo / step - 1e-9), last = std::floor(hi / step + 1e-9);
+  if (!(last - first < most_ticks)) return {};  // NaN, or a step lost in lo's digits
+  const double largest = std::max(std::fabs(lo), std::fabs(hi));
   std::vector<tick> result;
-  const auto first = static_cast<long long>(std::ceil(lo / step - 1e-9));
-  const auto last = static_cast<long long>(std::floor(hi / step + 1e-9));
-  for (long long k = first; k <= last; ++k) {
-    const double v = k == 0 ? 0.0 : static_cast<double>(k) * step;
-    result.push_back({v, fixed_text(v, decimals)});
+  for (double k = first; k <= last; ++k) {
+    const double v = k == 0.0 ? 0.0 : k * step;
+    result.push_back({v, linear_label(v, step, largest)});
   }
   return result;
 }
@@ -49,18 +65,25 @@ std::string power_label(int k, bool plain) {
 
 std::vector<tick> log_ticks(double lo, double hi) {
   const double a = portable_log10(lo), b = portable_log10(hi);
+  // Both finite: lo and hi positive doubles, so that k stays within -324..308.
+  if (!(b > a) || !std::isfinite(a) || !std::isfinite(b)) return {};
   if (b - a < 1.0) return linear_ticks(lo, hi);
   const int k_lo = static_cast<int>(std::ceil(a - 1e-9));
   const int k_hi = static_cast<int>(std::floor(b + 1e-9));
   const int decades = k_hi - k_lo + 1;
-  const int every = decades > 16 ? 4 : decades > 8 ? 2 : 1;
+  const int every = decades > 32   ? (decades + 7) / 8
+                    : decades > 16 ? 4
+                    : decades > 8  ? 2
+                                   : 1;
   const bool plain = k_lo >= -3 && k_hi <= 4;
   const bool between = b - a < 3.0;
   std::vector<tick> result;
   for (int k = static_cast<int>(std::floor(a)); k <= k_hi; ++k) {
     const double power = portable_pow(10.0, k);
-    if (k >= k_lo)
-      result.push_back({power, (k - k_lo) % every == 0 ? power_label(k, plain) : ""});
+    if (!(power > 0.0)) continue;  // below the smallest double
+    const bool labelled = (k - k_lo) % every == 0;
+    if (k >= k_lo && (labelled || decades <= 32))
+      result.push_back({power, labelled ? power_label(k, plain) : ""});
     if (decades > 6) continue;
     for (int m = 2; m <= 9; ++m) {
       const double v = m * power;
@@ -107,10 +130,38 @@ std::vector<tick> ticks(const scale& s) {
   return s.log ? log_ticks(s.lo, s.hi) : linear_ticks(s.lo, s.hi);
 }
 
+void drawable_range(double* lo, double* hi, bool log) {
+  if (log) {
+    // In decades, within the positive doubles (4.9e-324 to 1.8e308); a
+    // range that was fine keeps its exact ends.
+    if (*lo > 0.0 && *hi > *lo && std::isfinite(*hi)) return;
+    constexpr double bottom = -323.3, top = 308.25;
+    double a = *lo > 0.0 ? portable_log10(*lo) : NAN;
+    double b = *hi > 0.0 ? portable_log10(*hi) : NAN;
+    if (!std::isfinite(b)) b = std::isfinite(a) ? a + 1.0 : 0.0;
+    if (!std::isfinite(a) || !(a < b)) a = b - 1.0;
+    a = std::clamp(a, bottom, top - 1.0);
+    b = std::clamp(b, a + 1.0, top);
+    *lo = portable_pow(10.0, a);
+    *hi = portable_pow(10.0, b);
+    return;
+  }
+  // Wide enough around its middle for a step of ticks, within the doubles.
+  const double middle = *lo / 2.0 + *hi / 2.0;
+  const double room = std::max(std::fabs(middle) * 1e-12, 1e-290);
+  if (std::isfinite(*hi - *lo) && *hi - *lo >= room) return;
+  const double at = std::isfinite(middle) ? std::clamp(middle, -1e300, 1e300) : 0.0;
+  const double half = std::max(std::fabs(at) * 0.05, 1e-290);
+  *lo = at - half;
+  *hi = at + half;
+}
+
 chart make_chart(const std::string& id, double width, double height, double margin_left,
                  double margin_right, double margin_top, double margin_bottom,
                  double x_lo, double x_hi, bool x_log, double y_lo, double y_hi,
                  bool y_log) {
+  drawable_range(&x_lo, &x_hi, x_log);
+  drawable_range(&y_lo, &y_hi, y_log);
   chart c;
   c.id = id;
   c.width = width;

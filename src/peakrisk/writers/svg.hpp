@@ -30,7 +30,7 @@ double place(const scale& s, double v);
 // tick). Log scales label powers of ten (as 10 with a raised exponent
 // beyond 0.001..10000) and, over spans of less than three decades, the
 // 2 and 5 between them; spans of less than a decade get the ticks a linear
-// scale would.
+// scale would. Over more than 32 decades only the labelled powers get one.
 struct tick {
   double value = 0.0;
   std::string label;
@@ -47,8 +47,16 @@ struct chart {
   scale x, y;
 };
 
+// A data range that a scale can draw, unchanged where it is one: finite,
+// lo < hi with room for ticks, and on a log scale lo > 0.
+// Another range is put around what it holds, its ends kept within the
+// doubles: on a linear scale widened by 5 % about its middle, on a log scale
+// to at least a decade, below its upper end where it has one.
+void drawable_range(double* lo, double* hi, bool log);
+
 // A chart of the given size whose plot area keeps the margins, over the data
-// ranges of x and y.
+// ranges of x and y, each made drawable first. Any finite data, and NaN too,
+// gives a picture: no range makes a tick loop run long.
 chart make_chart(const std::string& id, double width, double height, double margin_left,
                  double margin_right, double margin_top, double margin_bottom,
                  double x_lo, double x_hi, bool x_log, double y_lo, double y_hi,
