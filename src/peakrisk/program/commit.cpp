@@ -643,8 +643,24 @@ void announce_unchanged_outputs() {
   announce = true;
 }
 
+namespace {
+
+// The guarded signals wait while it lives: a temporary file made in that
+// time is known to the handlers before one can run.
+struct signals_waiting {
+  sigset_t before;
+  signals_waiting() { pthread_sigmask(SIG_BLOCK, &waiting_signals, &before); }
+  ~signals_waiting() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  signals_waiting(const signals_waiting&) = delete;
+    signals_waiting& operator=(const signals_waiting&) = delete;
+};
+
+}  // namespace
+
+
 std::FILE* open_output(const std::string& name, const char* what,
                        const std::string& source) {
+  const signals_waiting held;
   const output_target t = resolve_output(name);
   if (t.error != 0) open_failure(name, source, t.error);
   entry e;
