@@ -235,3 +235,86 @@ TEST(Decision, SetUpsThatDeserveANote) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const site_with_targets = R"(title = "Targets"
+units = "ppb"
+[record]
+peaks = [41.5, 38.2, 36.0, 33.1, 30.7, 29.9, 28.4, 27.0, 25.6, 24.8, 23.3, 22.1,
+         21.7, 20.2, 19.5, 18.8, 17.4, 16.9, 15.3, 14.6, 13.2, 12.8, 11.1, 10.5]
+[dose_response]
+intercept = -5.0
+intercept_se = 0.8
+slope = 2.0
+slope_se = 0.3
+correlation = -0.5
+[allowed]
+minimum = 0.1
+maximum = 1000.0
+[run]
+realizations = "until precise"
+simulations = 150
+precision = 0.3
+max_realizations = 3000
+targets = [1e-3, 1e-2]
+seed = 5
+)";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+TEST(Decision, ASiteFileNamesItsTargetsAndItsPrecision) {
+  peakrisk::run_request q;
+  q.input_text = site_with_targets;
+  q.input_name = "t.toml";
+  const peakrisk::run_result r = peakrisk::run(q);
+  ASSERT_EQ(r.status, 0) << r.diagnostics;
+  const json doc = json::parse(files_of(r).at("t.json"));
+  ASSERT_EQ(doc["targets"].size(), 2u);
+  EXPECT_EQ(doc["targets"][1]["target"].get<double>(), 1e-2);
+  EXPECT_EQ(doc["until_precise"]["started"], 1000);
+  EXPECT_TRUE(all_precise(doc, 0.3) || doc["until_precise"]["capped"].get<bool>());
+  // The file says them: the command that repeats the run need not.
+  EXPECT_EQ(doc["record"]["repeat"], "peakrisk --seed 5 t.toml");
+  // An option's targets take the file's place.
+  q.targets = {0.05};
+  EXPECT_EQ(json::parse(files_of(peakrisk::run(q)).at("t.json"))["targets"].size(), 1u);
+}
+
+TEST(Decision, ASiteFilesTargetsAndPrecisionAreChecked) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"targets = [1e-3, 1e-2]", "targets = [1e-3, 2.0]",
+       "t.toml:20:18: [run] targets: target 2 must be a risk between 0 and 1, not 2.0"},
+      {"targets = [1e-3, 1e-2]", "targets = 0.01",
+       "t.toml:20:11: [run] targets must be an array of risks, not a floating-point "
+       "number"},
+      {"realizations = \"until precise\"", "realizations = \"until done\"",
+       "t.toml:16:16: [run] realizations must be a whole number or \"until precise\", "
+       "not "
+       "\"until done\""},
+      {"realizations = \"until precise\"", "realizations = 1000",
+       "t.toml:18:13: [run] precision goes with realizations = \"until precise\""},
+      {"precision = 0.3", "precision = 0",
+       "t.toml:18:13: [run] precision must be a share of a cell's value, above 0 and at "
+       "most 1 (0.1 for 10 %), not 0.0"},
+  };
+  for (const auto& c : cases) {
+    peakrisk::run_request q;
+    q.input_text = replaced(site_with_targets, c.from, c.to);
+    q.input_name = "t.toml";
+    const peakrisk::run_result r = peakrisk::run(q);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_THAT(r.diagnostics, ::testing::HasSubstr(std::string(c.message) + "\n"))
+        << r.diagnostics;
+  }
+}
+
+}  // namespace

@@ -166,6 +166,19 @@ std::vector<std::string> finding_options(const run_request& r) {
   return words;
 }
 
+// The request with a site file's targets and precision where the command
+// line gives none of its own.
+run_request finding_request(const run_request& r, const site_file* site) {
+  run_request f = r;
+  if (site == nullptr) return f;
+  if (f.targets.empty()) f.targets = site->targets;
+  if (!f.until_precise && site->until_precise) {
+    f.until_precise = site->precision;
+    if (f.max_realizations == 0) f.max_realizations = site->max_realizations;
+  }
+  return f;
+}
+
 std::vector<std::string> made_command_line(const session_request& request) {
   const run_request& r = request.run;
   std::vector<std::string> words = {"peakrisk"};
@@ -397,10 +410,12 @@ session_result run_session(const session_request& request, const session_hooks& 
     return {*f, {}, {}};
   const run_setup& setup = c.setup();
   const output_names& names = c.names;
+  // What the run finds: the command line's, else a site file's own.
+  const run_request finding = finding_request(r, c.site ? &*c.site : nullptr);
 
   const log_needs needs = needs_of(names);
   log_contents contents;
-  contents.targets = r.targets;
+  contents.targets = finding.targets;
   if (needs.grid) {
     contents.grid_levels = cdf_levels();
     contents.fit_levels = fit_levels();
@@ -501,7 +516,7 @@ session_result run_session(const session_request& request, const session_hooks& 
   };
   record.start_time = clock();
   outcome<loop_run> done =
-      run_loop(setup, g, options, loop, needs.log ? &contents : nullptr, r,
+      run_loop(setup, g, options, loop, needs.log ? &contents : nullptr, finding,
                hooks.memory.bytes, [&](const std::string& line) { io.note(line); });
   if (!done) return {done.error(), {}, {}};
   io.say(sorting_line);

@@ -9,6 +9,8 @@
 
 #include "peakrisk/input/card.hpp"
 #include "peakrisk/numeric/number_text.hpp"
+#include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
 
@@ -28,7 +30,9 @@ std::vector<table_keys> site_schema(const std::vector<std::string>& output_keys)
           {"dose_response",
            {"intercept", "intercept_se", "slope", "slope_se", "correlation"}},
           {"allowed", {"minimum", "maximum"}},
-          {"run", {"realizations", "simulations", "seed"}},
+          {"run",
+           {"realizations", "simulations", "seed", "targets", "precision",
+            "max_realizations"}},
           {"outputs", outputs}};
 }
 
@@ -427,9 +431,44 @@ std::string read_allowed(const reader& r, const toml::table& doc) {
   return {};
 }
 
+// [run] targets: risks between 0 and 1, at most max_targets of them.
+std::string read_targets(const reader& r, const toml::node& v) {
+  const std::string label = "[run] targets";
+  const toml::array* a = v.as_array();
+  if (a == nullptr)
+    return r.place(v) + label + " must be an array of risks, not " + type_text(v);
+  if (a->size() > static_cast<std::size_t>(max_targets))
+    return r.place(v) + label + " holds " + std::to_string(a->size()) +
+           " targets; at most " + std::to_string(max_targets) + " can be given";
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    const toml::node& e = *a->get(i);
+    const std::string which = label + ": target " + std::to_string(i + 1);
+    double target = 0.0;
+    if (std::string refusal = take_number(r, e, which, &target); !refusal.empty())
+      return refusal;
+    if (!(target > 0.0 && target < 1.0))
+      return r.place(e) + which + " must be a risk between 0 and 1, not " +
+             toml_float(target);
+    r.s->targets.push_back(target);
+  }
+  return {};
+}
+
 std::string read_run(const reader& r, const toml::table& doc) {
   run_setup& s = r.s->setup;
   const toml::table* t = table_of(doc, "run");
+  // realizations = "until precise": as many as the precision asks for,
+  // from a first count of until_precise_start.
+  if (const toml::node* v = r.find(t, "run", "realizations");
+      v != nullptr && v->is_string()) {
+    if (v->as_string()->get() != "until precise")
+      return r.place(*v) +
+             "[run] realizations must be a whole number or \"until precise\", "
+             "not " +
+             peakrisk::quoted(v->as_string()->get());
+    r.s->until_precise = true;
+    s.n_outer = until_precise_start;
+  }
   const struct {
     const char* key;
     std::int32_t least;
@@ -438,6 +477,7 @@ std::string read_run(const reader& r, const toml::table& doc) {
                 {"simulations", min_inner, &s.n_inner}};
   for (const auto& c : counts) {
     const toml::node* v = r.find(t, "run", c.key);
+    if (r.s->until_precise && c.value == &s.n_outer) continue;
     if (v == nullptr) return r.missing(t, "run", c.key);
     if (std::string refusal =
             take_count(r, *v, std::string("[run] ") + c.key, c.least, c.value);
@@ -449,6 +489,31 @@ std::string read_run(const reader& r, const toml::table& doc) {
     if (std::string refusal = take_whole(r, *v, "[run] seed", &seed); !refusal.empty())
       return refusal;
     r.s->seed = seed;
+  }
+  if (const toml::node* v = r.find(t, "run", "targets"))
+    if (std::string refusal = read_targets(r, *v); !refusal.empty()) return refusal;
+  if (const toml::node* v = r.find(t, "run", "precision")) {
+    double precision = 0.0;
+    if (std::string refusal = take_number(r, *v, "[run] precision", &precision);
+        !refusal.empty())
+      return refusal;
+    if (!(precision > 0.0 && precision <= 1.0))
+      return r.place(*v) +
+             "[run] precision must be a share of a cell's value, above 0 "
+             "and at most 1 (0.1 for 10 %), not " +
+             toml_float(precision);
+    if (!r.s->until_precise)
+      return r.place(*v) + "[run] precision goes with realizations = \"until precise\"";
+    r.s->precision = precision;
+  }
+  if (const toml::node* v = r.find(t, "run", "max_realizations")) {
+    if (!r.s->until_precise)
+      return r.place(*v) +
+             "[run] max_realizations goes with realizations = \"until precise\"";
+    if (std::string refusal = take_count(r, *v, "[run] max_realizations", min_outer,
+                                         &r.s->max_realizations);
+        !refusal.empty())
+      return refusal;
   }
   return {};
 }

@@ -3,7 +3,8 @@
 // Its keys (the README and the manual describe each): title and units at
 // the top; [record] peaks, years, tail_peaks; [dose_response] intercept,
 // intercept_se, slope, slope_se, correlation; [allowed] minimum, maximum;
-// [run] realizations, simulations, seed; [outputs] folder and one name per
+// [run] realizations (a count, or "until precise"), simulations, seed,
+// targets, precision, max_realizations; [outputs] folder and one name per
 // output, under the keys the caller gives. It says what a card says, with a
 // record of any length from min_site_peaks to max_site_peaks, its own tail,
 // and what only a site file has: units, years, a seed and the outputs'
@@ -32,6 +33,8 @@ inline constexpr std::int32_t coarse_site_peaks = 20;  // fewer: a note
 // The acceptance range's exactness (model/acceptance.hpp) is checked for
 // every record length up to this one.
 inline constexpr std::int32_t max_site_peaks = 10000;
+// The first count of a run whose realizations = "until precise".
+inline constexpr std::int32_t until_precise_start = 1000;
 // Far more than the longest record with its years takes.
 inline constexpr std::size_t max_site_bytes = std::size_t{1} << 22;
 
@@ -54,7 +57,13 @@ struct site_file {
   std::vector<double> peaks;         // in the file's order
   std::vector<std::int32_t> years;   // one per peak, or none
   std::optional<std::int64_t> seed;  // [run] seed
-  std::string folder;                // [outputs] folder; empty: not given
+  std::vector<double> targets;       // [run] targets
+  // [run] realizations = "until precise" (from until_precise_start), its
+  // precision (default 0.1) and max_realizations (0: what memory allows).
+  bool until_precise = false;
+  double precision = 0.1;
+  std::int32_t max_realizations = 0;
+  std::string folder;  // [outputs] folder; empty: not given
   // One per output key given to read_site, in that order: the name the file
   // gives, if it gives one ("" for an output it asks not to write).
   std::vector<std::optional<std::string>> names;
