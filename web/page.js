@@ -124,7 +124,9 @@
     scalar("allowed.", "maximum", "maximum");
     put("");
     put("[run]");
-    for (const k of ["realizations", "simulations", "seed"]) scalar("run.", k, k);
+        for (const k of ["realizations", "simulations", "seed"]) scalar("run.", k, k);
+    const targets = list(field("targets").value);
+    if (targets.length > 0) put(`targets = [${targets.map(value).join(", ")}]`, "run.targets");
     siteLines = [null, ...keys];
     return lines.join("\n") + "\n";
   }
@@ -225,6 +227,7 @@
     set("minimum", items[11]);
     set("maximum", items[12]);
     set("seed", "");
+    set("targets", "");
     showSiteText();
     clearMessages();
     selectTab("text");
