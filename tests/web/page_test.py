@@ -274,10 +274,6 @@ class Page(unittest.TestCase):
         time.sleep(1)  # the report laid out in its frame
         os.makedirs(ARTIFACTS, exist_ok=True)
         b.screenshot(os.path.join(ARTIFACTS, "web-page.png"))
-        # The site form, filled with the example's record and the file it writes.
-        b.click("#tab-form")
-        self.assertIn("[dose_response]", b.js("document.getElementById('site-text').textContent"))
-        b.screenshot(os.path.join(ARTIFACTS, "web-form.png"))
 
     def test_stop_ends_a_long_run_and_the_page_runs_again(self):
         b = self.browser
@@ -326,17 +322,12 @@ class Page(unittest.TestCase):
         self.assertTrue(b.js("document.getElementById('results').hidden"))
         self.assertEqual(b.js("document.querySelectorAll('#downloads a').length"), 0)
 
-    def engine_reads_site_files(self):
-        status = self.browser.js("window.peakrisk.run('title = \"t\"\\n', {name: 't.toml'})"
-                                 ".then(r => r.diagnostics)")
-        return "input item" not in status
-
     def test_site_form_runs_and_names_the_field_of_a_refused_value(self):
         b = self.browser
-        if not self.engine_reads_site_files():
-            self.skipTest("the engine reads no site files")
         b.click("#load-example")
         b.click("#tab-form")
+        # The form, filled with the example's record, and the file it writes.
+        self.assertIn("[dose_response]", b.js("document.getElementById('site-text').textContent"))
         b.type_into("#seed", SEED)
         b.click("#run")
         b.wait_for("!document.getElementById('results').hidden")
@@ -348,6 +339,9 @@ class Page(unittest.TestCase):
         # the same draws, so the same dose-risk and percentile files.
         for name in ("riverside.dr", "riverside.pct"):
             self.assertEqual(files[name]["sha256"], hashlib.sha256(self.native[name]).hexdigest())
+        time.sleep(1)  # the report laid out in its frame
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        b.screenshot(os.path.join(ARTIFACTS, "web-form.png"))
         # A value that is no number: the engine's message beside its field,
         # the field marked, no results.
         b.type_into("input[name=slope]", "steep")
