@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "peakrisk/analysis/curves.hpp"
@@ -36,12 +35,6 @@ double at_level(const std::vector<double>& sorted, rank_level level) {
 spread spread_of(const std::vector<double>& values) {
   const std::vector<double> q = sample_quantiles(values, spread_levels);
   return {q[1], q[0], q[2]};
-}
-
-std::string percent_text(double share) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3g %%", 100.0 * share);
-  return buf;
 }
 
 // The relative half-width of an interval [lo, hi] around v; 0 for one
@@ -215,18 +208,18 @@ std::vector<setup_note> setup_notes(const run_setup& s, value_range accepted) {
     notes.push_back({"negative_slopes",
                      "the slope " + shortest_text(s.slope) + " with its standard error " +
                          shortest_text(s.slope_se) + " lets about " +
-                         percent_text(negative) +
+                         percent_text(negative) + " %" +
                          " of the realizations draw a negative slope (a risk that falls "
                          "as the concentration rises)"});
   const double rejected = 1.0 - accepted_fraction(accepted);
   if (rejected > note_rejected)
-    notes.push_back({"interval_rejects_most",
-                     "the allowed concentrations " + shortest_text(s.min_conc) + " to " +
-                         shortest_text(s.max_conc) + " reject " + percent_text(rejected) +
-                         " of the draws from the record, which are drawn again: every "
-                         "year's peak comes from the " +
-                         percent_text(1.0 - rejected) +
-                         " of the distribution they keep"});
+    notes.push_back(
+        {"interval_rejects_most",
+         "the allowed concentrations " + shortest_text(s.min_conc) + " to " +
+             shortest_text(s.max_conc) + " reject " + percent_text(rejected) + " %" +
+             " of the draws from the record, which are drawn again: every "
+             "year's peak comes from the " +
+             percent_text(1.0 - rejected) + " %" + " of the distribution they keep"});
   const std::int32_t resolving = resolving_inner();
   if (s.n_inner < resolving)
     notes.push_back(

@@ -24,4 +24,10 @@ bool has_control_byte(std::string_view text);
 // bytes escaped as above.
 std::string quoted(std::string_view word);
 
+// A share in [0, 1] as a percentage without the sign, as every text shows
+// one: whole numbers from 10 %, one decimal from 1 %, two significant digits
+// below ("12", "3.4", "0.052"); above 99.5 % as many decimals as keep it below
+// 100 ("99.6", "99.96"), so that only a share of exactly 1 reads "100".
+std::string percent_text(double share);
+
 }  // namespace peakrisk

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "peakrisk/run/text.hpp"
 #include "peakrisk/writers/findings_text.hpp"
 #include "peakrisk/writers/internal/html_page.hpp"
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/run/text.hpp"
 #include "peakrisk/writers/format.hpp"
 
 namespace peakrisk {
@@ -88,16 +89,6 @@ std::string target_text(double target) {
   std::size_t digits = text.find_first_not_of("+-0", e + 1);
   if (digits == std::string::npos) digits = text.size() - 1;
   return text.substr(0, e + 1) + (negative ? "-" : "") + text.substr(digits);
-}
-
-std::string percent_text(double share) {
-  const double p = 100.0 * share;
-  if (p == 0.0) return "0";
-  if (p >= 10.0) return fixed_text(p, 0);
-  if (p >= 1.0) return fixed_text(p, 1);
-  // Two significant digits, written plainly.
-  const int decimals = 1 - static_cast<int>(std::floor(portable_log10(p)));
-  return fixed_text(p, decimals);
 }
 
 std::string target_years_text(const target_finding& t) {

@@ -40,10 +40,6 @@ std::array<ratio_finding, 3> ratio_findings(const run_findings& f);
 // exponent's leading zeros dropped ("1e-4", "2.5e-3").
 std::string target_text(double target);
 
-// A share as a percentage without the sign: whole numbers from 10 %, one
-// decimal from 1 %, two significant digits below ("12", "3.4", "0.052").
-std::string percent_text(double share);
-
 // "years above 1e-4: 12 % in the median realization; at most 31 % with 95 %
 // confidence".
 std::string target_years_text(const target_finding& t);
