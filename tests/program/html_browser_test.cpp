@@ -106,8 +106,8 @@ int run_browser(const std::string& browser, const scratch_dir& dir,
 }
 
 // Reports, in an element the dump of the page then shows: the resources
-// the page loaded, its height, each chart's drawn size, and each pair of a
-// chart's texts whose boxes overlap.
+// the page loaded, its height, each chart's drawn size, each pair of a
+// chart's texts whose boxes overlap, and each table wider than the text.
 const char* const measuring_script = R"(<script>
 (function () {
   const out = {resources: performance.getEntriesByType('resource').map(e => e.name),
@@ -125,6 +125,14 @@ const char* const measuring_script = R"(<script>
           out.overlaps.push(svg.id + ': "' + texts[i][0] + '" and "' + texts[j][0] + '"');
       }
   }
+  // Every table within the column of text, so nothing runs off the page.
+  const body = document.body.getBoundingClientRect();
+  const style = getComputedStyle(document.body);
+  const right = body.right - parseFloat(style.paddingRight);
+  out.wide = [...document.querySelectorAll('table')]
+      .filter(t => t.getBoundingClientRect().right > right + 0.5)
+      .map(t => (t.id || t.querySelector('th').textContent) + ': ' +
+                Math.ceil(t.getBoundingClientRect().right - right) + ' px too wide');
   const pre = document.createElement('pre');
   pre.id = 'measured';
   pre.textContent = JSON.stringify(out);
@@ -176,6 +184,7 @@ void expect_rendered(const std::string& browser, const scratch_dir& dir,
   EXPECT_EQ(ids, charts);
   EXPECT_EQ(found["overlaps"], nlohmann::json::array({"control: \"AAAA\" and \"BBBB\""}))
       << found["overlaps"].dump(1);
+  EXPECT_EQ(found["wide"], nlohmann::json::array()) << found["wide"].dump(1);
   // Nothing on the console: no error, no warning, nothing at all.
   EXPECT_THAT(dir.read("log.txt"), Not(HasSubstr("CONSOLE")));
 

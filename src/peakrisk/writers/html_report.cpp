@@ -40,6 +40,7 @@ td.item { white-space: nowrap; }
 td.key { white-space: nowrap; text-align: left; }
 td.flag { background: #fde8c8; }
 span.ci { display: block; font-size: 11px; color: #555; white-space: nowrap; }
+span.needs { white-space: normal; }
 code, .mono { font-family: "DejaVu Sans Mono", monospace; font-size: 13px; }
 .formula { font-size: 16px; margin: 6px 0 6px 24px; }
 .pair { display: flex; flex-wrap: wrap; gap: 12px; }
@@ -420,7 +421,7 @@ void convergence_section(std::string* h, section_heading& heading, const run_fin
       o += sci(cell.value, 3) + "<span class=\"ci\">" + sci(cell.lower, 2) + " \u2013 " +
            sci(cell.upper, 2) + "</span>";
       if (cell.flagged)
-        o += "<span class=\"ci\">" + needs_text(f.n_outer, cell) + "</span>";
+        o += "<span class=\"ci needs\">" + needs_text(f.n_outer, cell) + "</span>";
       o += "</td>";
       flagged = flagged || cell.flagged;
     }
