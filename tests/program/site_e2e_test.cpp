@@ -456,6 +456,14 @@ TEST(SiteRun, OutputsGoToTheFolderOfTheSiteFileOrTheirOwnOrOutputDir) {
             (std::vector<std::string>{"b.csv", "b.dr", "b.html", "b.pct", "site.rpt",
                                       "x.json"}));
   EXPECT_EQ(dir.read("all/site/b.pct"), dir.read("sites/out/b/b.pct"));
+  // The command that repeats a run writes where it wrote.
+  const auto repeat = [&](const std::string& json) {
+    return nlohmann::json::parse(dir.read(json))["record"]["repeat"].get<std::string>();
+  };
+  EXPECT_THAT(repeat("all/site/x.json"),
+              ::testing::MatchesRegex(
+                  "peakrisk --seed [0-9]+ --output-dir all/site --json x.json "
+                  "sites/b.toml"));
   dir.write("card.in",
             read_file(std::string(PEAKRISK_TEST_DATA) + "/../../examples/riverside.in"));
   const run_result c = run_peakrisk(dir, {"--seed", "9", "--output-dir", "all/card",
@@ -465,6 +473,9 @@ TEST(SiteRun, OutputsGoToTheFolderOfTheSiteFileOrTheirOwnOrOutputDir) {
             (std::vector<std::string>{"c.html", "riverside.dr", "riverside.pct",
                                       "riverside.rpt"}));
   EXPECT_FALSE(dir.exists("riverside.dr"));
+  EXPECT_THAT(
+      dir.read("all/card/c.html"),
+      HasSubstr("peakrisk --seed 9 --output-dir all/card --html c.html card.in 1"));
   // A folder that cannot be made ends the run before anything is written.
   dir.write("file", "");
   const run_result f = run_peakrisk(dir, {"--output-dir", "file/x", "sites/a.toml"});

@@ -375,8 +375,11 @@ session_result run_session(const session_request& request, const session_hooks& 
   if (is_site)
     for (std::size_t k = n_classic; k < n_outputs; ++k)
       if (!request.further[k]) repeated[k].clear();
+  std::vector<std::string> repeated_options = finding_options(r);
+  repeated_options.insert(repeated_options.end(), request.placing_options.begin(),
+                          request.placing_options.end());
   record.repeat_command =
-      repeat_command(seed.time, finding_options(r), repeated, r.input_name,
+      repeat_command(seed.time, repeated_options, repeated, r.input_name,
                      is_site ? std::string() : request.batch_text);
   for (std::size_t k = n_classic; k < n_outputs; ++k)
     if (!names[k].empty()) record.further.emplace_back(output_table[k].key, names[k]);

@@ -55,6 +55,10 @@ struct session_request {
   // batch flag as given.
   std::vector<std::string> command_line;
   std::string batch_text = "1";
+  // The options that place the outputs (--output-dir DIR), which the
+  // command that repeats the run gives again, so that it writes where this
+  // run wrote.
+  std::vector<std::string> placing_options;
   // A site file's check: the course ends after the accepted range, with
   // nothing claimed, simulated or written, and a line that says so.
   bool check_only = false;

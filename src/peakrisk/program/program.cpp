@@ -173,6 +173,8 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
   request.batch_text = site ? "" : args.batch_text;
   request.check_only = args.check;
   request.command_line.assign(argv, argv + argc);
+  if (args.output_dir != nullptr)
+    request.placing_options = {"--output-dir", args.output_dir};
 
   progress_bar bar = progress_on(STDERR_FILENO, args.quiet);
   if (bar.fd >= 0)
