@@ -161,9 +161,10 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
          "</td><td>" + plain(s.median, 4) + "</td><td>" + plain(s.lower, 3) + " \u2013 " +
          plain(s.upper, 3) + "</td></tr>\n";
   };
-  o +=
-      "<table id=\"tail-table\">\n<tr><th class=\"text\">the tail</th><th>the record</th>"
-      "<th>median over the resamples</th><th>95 % interval</th></tr>\n";
+  o += "<table id=\"tail-table\">\n<tr><th class=\"text\">" +
+       (units.empty() ? std::string("the tail") : "the tail, " + esc(units)) +
+       "</th><th>the record</th><th>median over the resamples</th><th>95 % "
+       "interval</th></tr>\n";
   row("threshold, where the tail begins", fit.threshold, fit.threshold_spread);
   row("scale", fit.scale, fit.scale_spread);
   o += "</table>\n</section>\n";
@@ -204,7 +205,7 @@ void precision_parts(std::string* h, const run_findings& f, const decision_findi
 }
 
 void assumptions_section(std::string* h, section_heading& heading, const run_setup& s,
-                         const decision_findings& d) {
+                         const decision_findings& d, const std::string& units) {
   const assumption_figures& a = d.assumptions;
   const std::int32_t n = s.record.n, k = s.record.tail;
   heading.open("assumptions", "The model's assumptions");
@@ -219,11 +220,13 @@ void assumptions_section(std::string* h, section_heading& heading, const run_set
        " years.</li>\n";
   o += "<li>The tail: the " + std::to_string(k) +
        " largest peaks are replaced by an exponential tail above the threshold " +
-       plain(d.fit.threshold, 4) + " with the scale " + plain(d.fit.scale, 4) +
+       with_units(plain(d.fit.threshold, 4), units) + " with the scale " +
+       with_units(plain(d.fit.scale, 4), units) +
        " (for the record; each resample fits its own).</li>\n";
   o += "<li>The allowed interval: concentrations outside " + shortest_text(s.min_conc) +
-       " to " + shortest_text(s.max_conc) + " are drawn again, not capped; it rejects " +
-       percent(a.rejected_share) + " of the draws from the record.</li>\n";
+       " to " + with_units(shortest_text(s.max_conc), units) +
+       " are drawn again, not capped; it rejects " + percent(a.rejected_share) +
+       " of the draws from the record.</li>\n";
   o +=
       "<li>The dose-response line: slope and intercept are drawn from a bivariate normal "
       "distribution with the correlation " +
@@ -233,8 +236,9 @@ void assumptions_section(std::string* h, section_heading& heading, const run_set
       percent(a.negative_slope_share) + " of this run's realizations drew one.</li>\n";
   o += "<li>How low the concentrations reach: below the smallest peak the distribution "
        "runs straight down to 0; its smallest draw is " +
-       plain(a.lowest_concentration, 3) + ", the smallest within the allowed interval " +
-       plain(a.lowest_accepted, 3) + ".</li>\n";
+       with_units(plain(a.lowest_concentration, 3), units) +
+       ", the smallest within the allowed interval " +
+       with_units(plain(a.lowest_accepted, 3), units) + ".</li>\n";
   o += "</ul>\n</section>\n";
 }
 

@@ -57,7 +57,7 @@ pre.site { font-family: "DejaVu Sans Mono", monospace; font-size: 12px; backgrou
 
 // A concentration with its units, when the site file gives them.
 std::string conc(double x, const run_record& r) {
-  return shortest_text(x) + (r.units.empty() ? "" : " " + esc(r.units));
+  return with_units(shortest_text(x), r.units);
 }
 
 // One row of the record's table: the card's item or the site file's key
@@ -484,7 +484,7 @@ std::string html_report(const run_setup& s, const run_record& r, const run_findi
   importance_section(&h, heading, f);
   convergence_section(&h, heading, f, d, s.n_inner);
   ratio_section(&h, heading, f);
-  assumptions_section(&h, heading, s, d);
+  assumptions_section(&h, heading, s, d, r.units);
   h += "</body>\n</html>\n";
   return h;
 }

@@ -25,6 +25,12 @@ inline std::string sci(double x, int digits) {
 // written plainly between 0.001 and 10^6 and in exponent form beyond.
 std::string plain(double x, int significant);
 
+// A concentration's text followed by the units, when there are any:
+// "76.5 ppb".
+inline std::string with_units(const std::string& number, const std::string& units) {
+  return units.empty() ? number : number + " " + esc(units);
+}
+
 // An axis of concentrations: "concentration (log scale)", or with units
 // "concentration, ppb (log scale)".
 inline std::string concentration_label(const std::string& what,
@@ -63,6 +69,6 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
 void precision_parts(std::string* h, const run_findings& f, const decision_findings& d,
                      std::int32_t n_inner);
 void assumptions_section(std::string* h, section_heading& heading, const run_setup& s,
-                         const decision_findings& d);
+                         const decision_findings& d, const std::string& units);
 
 }  // namespace peakrisk
