@@ -98,14 +98,21 @@ TEST(Decision, TargetsAsTheRealizationsFileHasThem) {
       EXPECT_GE(s["upper"].get<double>(), above / 600.0);
     }
   }
-  // A statistic above the target in a realization means its years are too,
-  // in the share the percentile says at least: the 95th percentile above
-  // the target leaves at least 5 % of the years above it.
-  for (std::size_t j = 1; j < rows.size(); ++j) {
-    if (std::stod(rows[j][10]) > 2e-2) {
-      EXPECT_GE(std::stod(rows[j][13]), 0.05) << j;
+  // The percentiles of a realization, found by selection, bracket the share
+  // its years counted: the value of rank r among the 200 sorted risks above
+  // the target puts ranks r..200 above it, at or below it ranks 1..r.
+  const int ranks[] = {10, 50, 100, 150, 190};  // lround(200 * level)
+  for (std::size_t j = 1; j < rows.size(); ++j)
+    for (std::size_t t = 0; t < 2; ++t) {
+      const double share = std::stod(rows[j][12 + t]);
+      for (std::size_t k = 0; k < 5; ++k) {
+        if (std::stod(rows[j][6 + k]) > q.targets[t]) {
+          EXPECT_GE(share, (200 - ranks[k] + 1) / 200.0) << j << " " << columns[k];
+        } else {
+          EXPECT_LE(share, (200 - ranks[k]) / 200.0) << j << " " << columns[k];
+        }
+      }
     }
-  }
 }
 
 TEST(Decision, TargetsAreTheSameOnEveryPathAndLeaveTheThreeFiles) {
