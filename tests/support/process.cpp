@@ -83,6 +83,9 @@ int start_peakrisk(const scratch_dir& dir, const std::vector<std::string>& args,
   int pipe_ends[2] = {-1, -1};
   if (feed != nullptr && pipe2(pipe_ends, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
+  // Emptied before the child starts, so that a caller who watches them
+  // never reads what an earlier run in dir left there.
+  for (const char* name : {".stdout", ".stderr"}) dir.write(name, "");
   const pid_t pid = fork();
   if (pid != 0) {
     if (feed != nullptr) {
