@@ -1,8 +1,9 @@
 """The built page in headless Chromium, from file://, driven through the
 DevTools protocol as a person and a script would use it: the bundled example
 through window.peakrisk.run and through the Run button (the program's bytes,
-the progress bar, the report, the downloads), Stop and a run after it, and a
-refused input with its message beside its line. No console error throughout.
+the progress bar, the report, the downloads), a file chosen or dropped as the
+input, Stop and a run after it, and a refused input with its message beside
+its line. No console error throughout.
 
 python3 page_test.py PAGE PEAKRISK_EXE EXAMPLE_CARD ARTIFACT_DIR
 """
@@ -351,6 +352,32 @@ class Page(unittest.TestCase):
         self.assertEqual(b.js("document.querySelector('input[name=slope]')"
                               ".getAttribute('aria-invalid')"), "true")
         self.assertTrue(b.js("document.getElementById('results').hidden"))
+
+    def test_a_chosen_or_dropped_file_becomes_the_input(self):
+        b = self.browser
+        site = os.path.join(os.path.dirname(EXAMPLE), "riverside.toml")
+        with open(site) as f:
+            site_text = f.read()
+        # Picked with the file chooser: the site file, run as such.
+        root = b.call("DOM.getDocument")["root"]["nodeId"]
+        node = b.call("DOM.querySelector", nodeId=root, selector="#file-input")["nodeId"]
+        b.call("DOM.setFileInputFiles", files=[site], nodeId=node)
+        b.wait_for("document.getElementById('text-name').value === 'riverside.toml'")
+        self.assertEqual(b.js("document.getElementById('input-text').value"), site_text)
+        b.type_into("#seed", SEED)
+        b.click("#run")
+        b.wait_for("!document.getElementById('results').hidden")
+        files = b.js(DOWNLOADS)
+        for name in ("riverside.dr", "riverside.pct"):
+            self.assertEqual(files[name]["sha256"], hashlib.sha256(self.native[name]).hexdigest())
+        self.assertIn("ppb", files["riverside.html"]["text"])
+        # Dropped on the text: the card in its place.
+        b.js(f"""(() => {{ const t = new DataTransfer();
+            t.items.add(new File([{json.dumps(self.card)}], 'dropped.in'));
+            document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop',
+                {{dataTransfer: t, bubbles: true, cancelable: true}})); }})()""")
+        b.wait_for("document.getElementById('text-name').value === 'dropped.in'")
+        self.assertEqual(b.js("document.getElementById('input-text').value"), self.card)
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
