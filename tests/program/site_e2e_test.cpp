@@ -179,7 +179,8 @@ TEST(SiteRun, RecordsOfEveryLengthAsComputedIndependently) {
     EXPECT_THAT(html, HasSubstr("<td class=\"text\">" + c.units + "</td>"));
     EXPECT_THAT(html, HasSubstr("<th class=\"text\">the tail, " + c.units + "</th>"));
     EXPECT_THAT(html, HasSubstr(" " + c.units + " are drawn again, not capped"));
-    EXPECT_THAT(html, ::testing::ContainsRegex("with the scale [0-9.]+ " + c.units + " "));
+    EXPECT_THAT(html,
+                ::testing::ContainsRegex("with the scale [0-9.]+ " + c.units + " "));
     EXPECT_THAT(html, HasSubstr(std::to_string(c.first_year) + ": "));
     EXPECT_THAT(
         html,

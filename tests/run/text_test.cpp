@@ -1,10 +1,10 @@
 // Percentages as every text shows them: a share rounds to its text without
 // claiming more than it is ("100" only for all, "0" only for none).
+#include "peakrisk/run/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "peakrisk/run/text.hpp"
 
 namespace {
 
