@@ -1,8 +1,16 @@
-// Fatal exits: the one way the system reports a failure.
+// Fatal exits: how the library's classic entry points end the process on a
+// failure, and how the program ends on one.
 //
-// There are no error codes and no recovery. Each exit writes its fixed texts
-// and the caller's message, then ends the process through the normal exit
-// path with status 1, so every open output stream is flushed and closed.
+// The one-word entry points of the numeric and distribution libraries (the
+// one-based array family, sort, moment, the variates and special functions)
+// keep the behaviour their documentation gives: a bad argument or an array
+// that cannot be had ends the process here, with no error code and no
+// recovery. The run and every layer above it never take that way: their
+// failures are values (run/failure.hpp), and only the top of the program
+// (program/program.cpp, run_program) turns one into an exit. Each exit
+// writes its fixed texts and the message, then ends the process through the
+// normal exit path with status 1, so every open output stream is flushed
+// and closed.
 #pragma once
 
 #include <string>

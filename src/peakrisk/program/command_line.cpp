@@ -45,32 +45,31 @@ bool parse_number(const char* text, double* value) {
 }
 
 // The refusal of a value that is not what its option takes.
-std::string not_a(const char* option, const char* what) {
-  return std::string("the value of ") + option + " must be " + what;
+failure not_a(const char* option, const char* what) {
+  return failure{std::string("the value of ") + option + " must be " + what};
 }
 
 // A whole number that keeps its rule, shown as given.
-std::string take_ruled_whole(const char* option, rule r, const char* text,
+step_result take_ruled_whole(const char* option, rule r, const char* text,
                              std::int64_t* value) {
   if (!parse_whole(text, value)) return not_a(option, "a whole number");
-  if (step_result f = check_whole(r, *value, option, text)) return f->message;
-  return {};
+  return check_whole(r, *value, option, text);
 }
 
 // A number that keeps its rule, shown as given.
-std::string take_ruled_number(const char* option, rule r, const char* what,
+step_result take_ruled_number(const char* option, rule r, const char* what,
                               const char* text, double* value) {
   if (!parse_number(text, value)) return not_a(option, what);
-  if (step_result f = check_number(r, *value, option, text)) return f->message;
-  return {};
+  return check_number(r, *value, option, text);
 }
 
 // A value that must name something: not empty.
-std::string take_name(const char* option, const char* what, const char* text,
+step_result take_name(const char* option, const char* what, const char* text,
                       const char** into) {
-  if (*text == '\0') return std::string("the ") + what + " of " + option + " is empty";
+  if (*text == '\0')
+    return failure{std::string("the ") + what + " of " + option + " is empty"};
   *into = text;
-  return {};
+  return std::nullopt;
 }
 
 struct option_row {
@@ -79,15 +78,14 @@ struct option_row {
   const char* value;       // the value's name in the usage ("T"); null: takes none
   const char* needs;       // what the value must be, as "--seed needs a whole number"
   const char* help;        // its lines in --help, each after the first indented
-  // Stores the value (null for an option without one); the refusal, empty
-  // when it fits.
-  std::function<std::string(const char* value, command_line& c)> take;
+  // Stores the value (null for an option without one), or refuses it.
+  std::function<step_result(const char* value, command_line& c)> take;
   bool repeatable = false;  // may be given more than once
 };
 
-std::string flag(bool* into) {
+step_result flag(bool* into) {
   *into = true;
-  return {};
+  return std::nullopt;
 }
 
 // Every option, in the order --help and the manual list them; the further
@@ -100,16 +98,16 @@ const std::vector<option_row>& option_table() {
          "instead of the clock, so that a run can be repeated exactly",
          [](const char* v, command_line& c) {
            std::int64_t t = 0;
-           std::string refusal = take_ruled_whole("--seed", rule::seed, v, &t);
-           if (refusal.empty()) c.run.seed_time = t;
-           return refusal;
+           step_result f = take_ruled_whole("--seed", rule::seed, v, &t);
+           if (!f) c.run.seed_time = t;
+           return f;
          }},
         {"--seed-from-report", nullptr, "REPORT", "the name of a report file",
          "repeat the run that wrote REPORT from this INPUT: find the\n"
          "clock value that seeded it and seed from that",
          [](const char* v, command_line& c) {
            c.seed_report = v;
-           return std::string();
+           return step_result();
          }},
         {"--threads", nullptr, "N", "a whole number from 0 to 1024",
          "draw on one thread and finish the realizations on N more;\n"
@@ -117,9 +115,9 @@ const std::vector<option_row>& option_table() {
          "results are the same for every N",
          [](const char* v, command_line& c) {
            std::int64_t n = 0;
-           std::string refusal = take_ruled_whole("--threads", rule::threads, v, &n);
-           if (refusal.empty()) c.run.threads = static_cast<std::int32_t>(n);
-           return refusal;
+           step_result f = take_ruled_whole("--threads", rule::threads, v, &n);
+           if (!f) c.run.threads = static_cast<std::int32_t>(n);
+           return f;
          }},
         {"--full-sort", nullptr, nullptr, nullptr,
          "sort all risks of each realization to find its percentiles\n"
@@ -139,14 +137,14 @@ const std::vector<option_row>& option_table() {
       rows.push_back({output_table[k].option, nullptr, "FILE", "a file name",
                       further_help[k - n_classic], [k](const char* v, command_line& c) {
                         const char* name = nullptr;
-                        std::string refusal =
+                        step_result f =
                             take_name(output_table[k].option, "file name", v, &name);
                         const std::string key = output_table[k].key;
                         std::string& into = key == "html"   ? c.run.html
                                             : key == "json" ? c.run.json
                                                             : c.run.realizations;
-                        if (refusal.empty()) into = name;
-                        return refusal;
+                        if (!f) into = name;
+                        return f;
                       }});
     const std::vector<option_row> rest = {
         {"--target", nullptr, "R", "a risk between 0 and 1",
@@ -155,13 +153,11 @@ const std::vector<option_row>& option_table() {
          "be given up to 16 times)",
          [](const char* v, command_line& c) {
            double r = 0.0;
-           std::string refusal = take_ruled_number("--target", rule::target,
-                                                   "a risk between 0 and 1", v, &r);
-           if (!refusal.empty()) return refusal;
+           if (step_result f = take_ruled_number("--target", rule::target,
+                                                 "a risk between 0 and 1", v, &r))
+             return f;
            c.run.targets.push_back(r);
-           if (step_result f = check_target_count(c.run.targets.size(), "--target"))
-             return f->message;
-           return std::string();
+           return check_target_count(c.run.targets.size(), "--target");
          },
          true},
         {"--until-precise", nullptr, "TOL", "a share of a cell's value (0.1 for 10 %)",
@@ -171,21 +167,21 @@ const std::vector<option_row>& option_table() {
          "the count it stops at",
          [](const char* v, command_line& c) {
            double tol = 0.0;
-           std::string refusal = take_ruled_number(
+           step_result f = take_ruled_number(
                "--until-precise", rule::precision,
                "a share of a cell's value, above 0 and at most 1 (0.1 for 10 %)", v,
                &tol);
-           if (refusal.empty()) c.run.until_precise = tol;
-           return refusal;
+           if (!f) c.run.until_precise = tol;
+           return f;
          }},
         {"--max-realizations", nullptr, "M", "a whole number",
          "the most --until-precise may draw (default 100000)",
          [](const char* v, command_line& c) {
            std::int64_t m = 0;
-           std::string refusal =
+           step_result f =
                take_ruled_whole("--max-realizations", rule::max_realizations, v, &m);
-           if (refusal.empty()) c.run.max_realizations = static_cast<std::int32_t>(m);
-           return refusal;
+           if (!f) c.run.max_realizations = static_cast<std::int32_t>(m);
+           return f;
          }},
         // The site files' options.
         {"--output-dir", nullptr, "DIR", "the name of a folder",
@@ -209,12 +205,12 @@ const std::vector<option_row>& option_table() {
         {"--help", "-h", nullptr, nullptr, "show this text",
          [](const char*, command_line& c) {
            c.asked = command_line::request::help;
-           return std::string();
+           return step_result();
          }},
         {"--version", "-V", nullptr, nullptr, "show the version",
          [](const char*, command_line& c) {
            c.asked = command_line::request::version;
-           return std::string();
+           return step_result();
          }},
     };
     rows.insert(rows.end(), rest.begin(), rest.end());
@@ -331,8 +327,7 @@ outcome<command_line> parse_command_line(int argc, char** argv) {
     } else {
       return usage_failure(std::string(row->name) + " needs " + row->needs);
     }
-    if (std::string refusal = row->take(value, result); !refusal.empty())
-      return failure{refusal};
+    if (step_result f = row->take(value, result)) return *f;
     if (result.asked != command_line::request::run) return result;
   }
   if (result.run.seed_time && result.seed_report != nullptr)

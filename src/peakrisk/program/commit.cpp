@@ -29,42 +29,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How an output reaches its target.
-enum class route {
-  renamed,  // a temporary file beside the target, renamed onto it
-  copied,   // a temporary file, written over the target in place at the end
-  direct,   // the target itself (not a regular file), or an open descriptor
-};
+using route = output_entry::route;
+using entry = output_entry;
 
-struct entry {
-  std::string what, name, target, temp;
-  route how = route::renamed;
-  int descriptor = -1;  // direct: the open descriptor the name leads to, if any
-  std::FILE* stream = nullptr;
-  int held = -1;  // the temporary file, open and locked until the commit ends
-  // The commit's: the previous target (empty: there was none), the target
-  // open for writing in place, and what has been done.
-  std::string backup;
-  int in_place = -1;
-  off_t old_size = 0, new_size = 0;
-  bool changed = false;
-};
-
-std::vector<entry> outputs;  // the main thread's, in the order opened
-
-// What a signal handler may read: the temporary paths as C strings that stay
-// put until the commit, published by the count, the message of each signal
-// and the note on what a stopped run leaves. Only the main thread writes
-// them, before it publishes.
 constexpr int max_outputs = 16;
-const char* temp_paths[max_outputs];
-std::atomic<int> n_temps{0};
-std::atomic<bool> committed{false};
-bool announce = false;
-std::string note = "no output file was changed";
-std::atomic<const char*> note_text{nullptr};
 constexpr int max_signal = 65;
-char signal_messages[max_signal][96];
+
+// What a signal handler must reach, and so the one state of the program at
+// namespace scope: a handler receives no argument, and may only read what
+// is already in place. It holds copies, published for the handlers: the
+// temporary paths as C strings that stay put until the commit (published
+// by their count), whether the commit is done, whether a failure says that
+// no output changed, the note that says so (its text published by the
+// pointer), each signal's message, and the signals that wait during the
+// commit. Only the main thread writes it, before it publishes.
+struct guard_state {
+  const char* temp_paths[max_outputs] = {};
+  std::atomic<int> n_temps{0};
+  std::atomic<bool> committed{false};
+  std::atomic<bool> announce{false};
+  std::string note = "no output file was changed";
+  std::atomic<const char*> note_text{nullptr};
+  char signal_messages[max_signal][96] = {};
+  sigset_t waiting_signals{};
+};
+guard_state guard;
 
 // The suffixes of a temporary file and of a kept previous file.
 constexpr const char* temp_marker = ".peakrisk-";
@@ -93,8 +82,8 @@ std::string base_of(const std::string& path) {
 
 // Async-signal-safe.
 void remove_temporaries() {
-  const int n = n_temps.exchange(0);
-  for (int i = 0; i < n; ++i) unlink(temp_paths[i]);
+  const int n = guard.n_temps.exchange(0);
+  for (int i = 0; i < n; ++i) unlink(guard.temp_paths[i]);
 }
 
 void write_all(int fd, const char* text) {
@@ -106,14 +95,15 @@ void write_all(int fd, const char* text) {
   }
 }
 
-void publish_note() {
-  note_text.store(nullptr);  // a handler meanwhile says the plain note
+void publish_note(const output_set& set) {
+  guard.note_text.store(nullptr);  // a handler meanwhile says the plain note
   std::string devices, descriptors;
-  for (const entry& e : outputs) {
+  for (const entry& e : set.entries) {
     if (e.how != route::direct) continue;
     std::string& list = e.descriptor >= 0 ? descriptors : devices;
     list += (list.empty() ? "" : ", ") + e.name;
   }
+  std::string& note = guard.note;
   note = "no output file was changed";
   if (!devices.empty() || !descriptors.empty()) {
     note += " (written directly";
@@ -123,12 +113,13 @@ void publish_note() {
               " through an open descriptor: " + descriptors;
     note += ")";
   }
-  note_text.store(note.c_str());
+  guard.note_text.store(note.c_str());
 }
 
 void on_fatal() {
   remove_temporaries();
-  if (announce && !committed.load()) std::fprintf(stderr, "%s\n", note.c_str());
+  if (guard.announce.load() && !guard.committed.load())
+    std::fprintf(stderr, "%s\n", guard.note.c_str());
 }
 
 // The message a stopping signal gives, made before any signal can come.
@@ -143,7 +134,7 @@ void make_signal_message(int sig) {
     std::snprintf(name, sizeof name, "SIG%s", abbrev);
   else
     std::snprintf(name, sizeof name, "SIGRTMIN+%d", sig - SIGRTMIN);
-  std::snprintf(signal_messages[sig], sizeof signal_messages[sig],
+  std::snprintf(guard.signal_messages[sig], sizeof guard.signal_messages[sig],
                 "\npeakrisk: stopped by %s%s; ", name, described);
 }
 
@@ -151,8 +142,8 @@ void make_signal_message(int sig) {
 // pthread_sigmask.
 void on_signal(int sig) {
   remove_temporaries();
-  write_all(STDERR_FILENO, signal_messages[sig]);
-  const char* text = note_text.load();
+  write_all(STDERR_FILENO, guard.signal_messages[sig]);
+  const char* text = guard.note_text.load();
   write_all(STDERR_FILENO, text != nullptr ? text : "no output file was changed");
   write_all(STDERR_FILENO, "\n");
   // The default action ends the process as killed by the signal, which the
@@ -182,8 +173,6 @@ void guard_signal(int sig, sigset_t* guarded) {
     sigaddset(guarded, sig);
 }
 
-sigset_t waiting_signals;  // the guarded asynchronous signals
-
 void on_terminate() {
   remove_temporaries();
   std::fprintf(stderr, "\npeakrisk: internal failure");
@@ -195,16 +184,15 @@ void on_terminate() {
     } catch (...) {
     }
   }
-  if (!committed.load()) std::fprintf(stderr, "; %s", note.c_str());
+  if (!guard.committed.load()) std::fprintf(stderr, "; %s", guard.note.c_str());
   std::fprintf(stderr, "\n");
   std::signal(SIGABRT, SIG_DFL);  // said already
   std::abort();
 }
 
-[[noreturn]] void open_failure(const std::string& name, const std::string& source,
-                               int error) {
-  fatal_error("Opps.  Could not open Output file\n" + name + " (" + source +
-              "): " + std::strerror(error));
+failure open_failure(const std::string& name, const std::string& source, int error) {
+  return failure{"Opps.  Could not open Output file\n" + name + " (" + source +
+                 "): " + std::strerror(error)};
 }
 
 mode_t new_file_mode() {
@@ -359,8 +347,8 @@ int named_descriptor(const std::string& path) {
 }
 
 // A descriptor this run opened itself (a temporary file) is no output.
-bool ours(int fd) {
-  for (const entry& e : outputs)
+bool ours(const output_set& set, int fd) {
+  for (const entry& e : set.entries)
     if (e.held == fd || (e.stream != nullptr && fileno(e.stream) == fd)) return true;
   return false;
 }
@@ -498,14 +486,14 @@ bool restore(entry& e) {
 // The lock of every directory that the commit changes, taken in the order of
 // their identities, so that runs that share some never wait for each other
 // in a circle.
-std::vector<int> lock_directories() {
+std::vector<int> lock_directories(const output_set& set) {
   struct dir {
     dev_t device;
     ino_t inode;
     std::string path;
   };
   std::vector<dir> dirs;
-  for (const entry& e : outputs) {
+  for (const entry& e : set.entries) {
     if (e.how == route::direct) continue;
     for (const std::string& path : {parent_of(e.target), parent_of(e.temp)}) {
       struct stat st;
@@ -524,8 +512,8 @@ std::vector<int> lock_directories() {
 }
 
 // Closes what the commit held open and lets the other runs go on.
-void release(const std::vector<int>& locks) {
-  for (entry& e : outputs) {
+void release(output_set& set, const std::vector<int>& locks) {
+  for (entry& e : set.entries) {
     for (int* fd : {&e.held, &e.in_place})
       if (*fd >= 0) {
         close(*fd);
@@ -537,11 +525,11 @@ void release(const std::vector<int>& locks) {
 
 // A failure of the commit at e: every output already changed is put back,
 // in reverse order, the temporary files and kept previous files go, and the
-// run ends saying what is left.
-[[noreturn]] void fail_commit(const entry& failed, int error,
-                              const std::vector<int>& locks) {
+// failure says what is left.
+failure fail_commit(output_set& set, const entry& failed, int error,
+                    const std::vector<int>& locks) {
   std::string unrestored;
-  for (auto e = outputs.rbegin(); e != outputs.rend(); ++e) {
+  for (auto e = set.entries.rbegin(); e != set.entries.rend(); ++e) {
     if (e->how == route::direct) continue;
     if (e->how == route::copied || !e->changed) unlink(e->temp.c_str());
     if (e->changed && !restore(*e)) {
@@ -552,12 +540,14 @@ void release(const std::vector<int>& locks) {
       unlink(e->backup.c_str());
     }
   }
-  release(locks);
-  committed.store(true);
-  fatal_error("could not put the " + failed.what + " " + failed.name +
-              " in place: " + std::strerror(error) +
-              (unrestored.empty() ? "\nno output file was changed"
-                                  : "\nalready replaced: " + unrestored));
+  release(set, locks);
+  guard.committed.store(true);
+  const failure f{"could not put the " + failed.what + " " + failed.name +
+                  " in place: " + std::strerror(error) +
+                  (unrestored.empty() ? "\nno output file was changed"
+                                      : "\nalready replaced: " + unrestored)};
+  set.entries.clear();
+  return f;
 }
 
 constexpr const char* mid_commit_note =
@@ -629,18 +619,19 @@ void install_output_guards() {
       if (opened != fd && opened >= 0) close(opened);
     }
   std::signal(SIGPIPE, SIG_IGN);
-  sigemptyset(&waiting_signals);
-  for (int sig : asynchronous_signals) guard_signal(sig, &waiting_signals);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) guard_signal(sig, &waiting_signals);
+  sigemptyset(&guard.waiting_signals);
+  for (int sig : asynchronous_signals) guard_signal(sig, &guard.waiting_signals);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    guard_signal(sig, &guard.waiting_signals);
   for (int sig : fault_signals) guard_signal(sig, nullptr);
-  publish_note();
+  publish_note(output_set{});
   set_fatal_epilogue(on_fatal);
   std::atexit(remove_temporaries);
   std::set_terminate(on_terminate);
 }
 
 void announce_unchanged_outputs() {
-  announce = true;
+  guard.announce.store(true);
 }
 
 namespace {
@@ -649,20 +640,45 @@ namespace {
 // time is known to the handlers before one can run.
 struct signals_waiting {
   sigset_t before;
-  signals_waiting() { pthread_sigmask(SIG_BLOCK, &waiting_signals, &before); }
+  signals_waiting() { pthread_sigmask(SIG_BLOCK, &guard.waiting_signals, &before); }
   ~signals_waiting() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
   signals_waiting(const signals_waiting&) = delete;
-    signals_waiting& operator=(const signals_waiting&) = delete;
+  signals_waiting& operator=(const signals_waiting&) = delete;
 };
+
+// Flushes out; a write or flush error is the failure, by name.
+step_result check_written(std::FILE* out, const entry& e) {
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    const int error = errno;
+    return failure{"could not write the " + e.what + " " + e.name + "\n" +
+                   std::strerror(error)};
+  }
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // A file checked here is complete: its writing to disk starts now, while
+  // the run goes on, and the sync of the commit finds less to wait for. Only
+  // a start: the commit's fsync is what makes it durable, and reports errors.
+  if (e.how != route::direct) sync_file_range(fileno(out), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  return std::nullopt;
+}
 
 }  // namespace
 
+output_set::~output_set() {
+  // Not committed: what was begun goes, as a failure or a stop leaves it.
+  for (entry& e : entries) {
+    if (e.stream != nullptr) std::fclose(e.stream);
+    if (e.held >= 0) close(e.held);
+    if (e.how != route::direct && !e.temp.empty()) unlink(e.temp.c_str());
+  }
+  if (!entries.empty()) guard.n_temps.store(0);
+}
 
-std::FILE* open_output(const std::string& name, const char* what,
-                       const std::string& source) {
+outcome<std::size_t> open_output(output_set& set, const std::string& name,
+                                 const char* what, const std::string& source) {
   const signals_waiting held;
   const output_target t = resolve_output(name);
-  if (t.error != 0) open_failure(name, source, t.error);
+  if (t.error != 0) return open_failure(name, source, t.error);
   entry e;
   e.what = what;
   e.name = name;
@@ -673,21 +689,21 @@ std::FILE* open_output(const std::string& name, const char* what,
     e.how = route::direct;
     e.descriptor = t.descriptor;
     const int flags = fcntl(t.descriptor, F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ours(t.descriptor))
-      open_failure(name, source, EBADF);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ours(set, t.descriptor))
+      return open_failure(name, source, EBADF);
     const int fd = fcntl(t.descriptor, F_DUPFD_CLOEXEC, 3);
     if (fd < 0 || (e.stream = fdopen(fd, "w")) == nullptr) {
       const int error = errno;
       if (fd >= 0) close(fd);
-      open_failure(name, source, error);
+      return open_failure(name, source, error);
     }
   } else if (!t.regular) {
     struct stat st;
     if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      open_failure(name, source, EISDIR);
+      return open_failure(name, source, EISDIR);
     e.how = route::direct;
     e.stream = std::fopen(name.c_str(), "w");
-    if (e.stream == nullptr) open_failure(name, source, errno);
+    if (e.stream == nullptr) return open_failure(name, source, errno);
   } else {
     struct stat st {};
     const bool exists = t.exists && stat(t.path.c_str(), &st) == 0;
@@ -695,7 +711,7 @@ std::FILE* open_output(const std::string& name, const char* what,
     // Too long a name fails now, not once the run is done.
     if (base_of(t.path).size() >
         static_cast<std::size_t>(longest_name(parent_of(t.path))))
-      open_failure(name, source, ENAMETOOLONG);
+      return open_failure(name, source, ENAMETOOLONG);
     int fd = make_temporary(parent_of(t.path), base_of(t.path), &e.temp);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && writable) {
       // A writable file in a directory that is not: the new contents wait in
@@ -704,7 +720,7 @@ std::FILE* open_output(const std::string& name, const char* what,
       e.how = route::copied;
       fd = make_temporary(temporary_directory(), base_of(t.path), &e.temp);
     }
-    if (fd < 0) open_failure(name, source, errno);
+    if (fd < 0) return open_failure(name, source, errno);
     if (e.how == route::renamed && exists) {
       // Every hard link sees the new contents, and a file keeps an owner the
       // program cannot give a new one: such a file is written in place.
@@ -720,84 +736,72 @@ std::FILE* open_output(const std::string& name, const char* what,
       close(fd);
       if (e.held >= 0) close(e.held);
       unlink(e.temp.c_str());
-      open_failure(name, source, error);
+      return open_failure(name, source, error);
     }
   }
-  outputs.push_back(e);
   if (e.how != route::direct) {
-    const int n = n_temps.load();
-    if (n == max_outputs) fatal_error("too many output files");
-    temp_paths[n] = strdup(e.temp.c_str());  // kept for the process's life
-    n_temps.store(n + 1);
+    const int n = guard.n_temps.load();
+    if (n == max_outputs) {
+      std::fclose(e.stream);
+      close(e.held);
+      unlink(e.temp.c_str());
+      return failure{"too many output files"};
+    }
+    guard.temp_paths[n] = strdup(e.temp.c_str());  // kept for the process's life
+    guard.n_temps.store(n + 1);
   }
-  publish_note();
-  return e.stream;
+  set.entries.push_back(e);
+  publish_note(set);
+  return set.entries.size() - 1;
 }
 
-void check_written(std::FILE* out, const char* what, const std::string& name) {
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-    const int error = errno;
-    fatal_error(std::string("could not write the ") + what + " " + name + "\n" +
-                std::strerror(error));
-  }
-#if defined(SYNC_FILE_RANGE_WRITE)
-  // A file checked here is complete: its writing to disk starts now, while
-  // the run goes on, and the sync of the commit finds less to wait for. Only
-  // a start: the commit's fsync is what makes it durable, and reports errors.
-  for (const entry& e : outputs)
-    if (e.stream == out && e.how != route::direct)
-      sync_file_range(fileno(out), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
-void write_output(std::FILE* out, const std::string& bytes, const char* what,
-                  const std::string& name) {
+step_result write_output(output_set& set, std::size_t at, const std::string& bytes) {
+  entry& e = set.entries[at];
   // Through a descriptor that the console may share: what the console has
   // said comes first.
-  for (const entry& e : outputs)
-    if (e.stream == out && e.descriptor >= 0) std::fflush(stdout);
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
-  check_written(out, what, name);
+  if (e.descriptor >= 0) std::fflush(stdout);
+  std::fwrite(bytes.data(), 1, bytes.size(), e.stream);
+  return check_written(e.stream, e);
 }
 
-void commit_outputs() {
-  for (entry& e : outputs) {
-    check_written(e.stream, e.what.c_str(), e.name);
+step_result commit_outputs(output_set& set) {
+  for (entry& e : set.entries) {
+    if (step_result f = check_written(e.stream, e)) return f;
     const int synced =
         e.how == route::direct ? 0 : error_of(fsync(fileno(e.stream)) == 0);
     const int closed = error_of(std::fclose(e.stream) == 0);
     e.stream = nullptr;
     if (synced != 0 || closed != 0)
-      fatal_error("could not write the " + e.what + " " + e.name + "\n" +
-                  std::strerror(synced != 0 ? synced : closed));
+      return failure{"could not write the " + e.what + " " + e.name + "\n" +
+                     std::strerror(synced != 0 ? synced : closed)};
   }
 
   // Until the locks are held nothing has changed, and a signal still stops
   // the run. Once the first target is replaced a stopped run could no longer
   // say that nothing changed: from there the signals wait, and the run ends
   // as it would.
-  const std::vector<int> locks = lock_directories();
-  pthread_sigmask(SIG_BLOCK, &waiting_signals, nullptr);
-  n_temps.store(0);  // from here the commit removes what it leaves
-  note_text.store(mid_commit_note);
-  note = mid_commit_note;  // what a failure in the commit would otherwise claim
+  const std::vector<int> locks = lock_directories(set);
+  pthread_sigmask(SIG_BLOCK, &guard.waiting_signals, nullptr);
+  guard.n_temps.store(0);  // from here the commit removes what it leaves
+  guard.note_text.store(mid_commit_note);
+  guard.note = mid_commit_note;  // what a failure in the commit would otherwise claim
 
-  for (entry& e : outputs)
+  for (entry& e : set.entries)
     if (e.how != route::direct)
-      if (const int error = keep_previous(e)) fail_commit(e, error, locks);
-  for (entry& e : outputs)
+      if (const int error = keep_previous(e)) return fail_commit(set, e, error, locks);
+  for (entry& e : set.entries)
     if (e.how != route::direct)
-      if (const int error = place(e)) fail_commit(e, error, locks);
-  for (entry& e : outputs)
-    if (const int error = finish(e)) fail_commit(e, error, locks);
-  for (entry& e : outputs) {
+      if (const int error = place(e)) return fail_commit(set, e, error, locks);
+  for (entry& e : set.entries)
+    if (const int error = finish(e)) return fail_commit(set, e, error, locks);
+  for (entry& e : set.entries) {
     if (!e.backup.empty()) unlink(e.backup.c_str());
     if (e.how == route::copied) unlink(e.temp.c_str());
   }
-  committed.store(true);
+  guard.committed.store(true);
   // The renames are on disk once their directories are, each synced once.
   std::vector<std::string> synced;
-  for (const entry& e : outputs) {
+  for (const entry& e : set.entries) {
     if (e.how != route::renamed) continue;
     const std::string parent = parent_of(e.target);
     if (std::find(synced.begin(), synced.end(), parent) != synced.end()) continue;
@@ -808,8 +812,9 @@ void commit_outputs() {
       close(dir);
     }
   }
-  release(locks);
-  outputs.clear();
+  release(set, locks);
+  set.entries.clear();
+  return std::nullopt;
 }
 
 }  // namespace peakrisk

@@ -28,19 +28,26 @@
 // removes the temporary files of its names that no live run holds (those of
 // a run that was killed).
 //
-// Until the commit, any failure through fatal_error, any catchable signal
-// whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGUSR1, ...), an internal failure or an exit removes every temporary file,
-// and the message says so ("no output file was changed"); a signal ends the
-// process as that signal would. A signal ignored when the program starts
-// (SIGHUP under nohup) stays ignored. SIGPIPE is ignored: a closed console
-// does not stop a run whose files are its product.
+// The outputs of a run are an output set, a value the program owns: until
+// its commit, a failure (the set going out of scope uncommitted), any
+// catchable signal whose default action ends the process (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, ...), an internal failure or an exit removes
+// every temporary file, and the message says so ("no output file was
+// changed"); a signal ends the process as that signal would. A signal
+// ignored when the program starts (SIGHUP under nohup) stays ignored.
+// SIGPIPE is ignored: a closed console does not stop a run whose files are
+// its product. The signal handlers reach a copy of what they must remove,
+// which is the one thing of the commit kept at namespace scope
+// (commit.cpp says why).
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "peakrisk/run/failure.hpp"
 
 namespace peakrisk {
 
@@ -61,6 +68,37 @@ output_target resolve_output(const std::string& name);
 // the same path.
 bool same_target(const output_target& a, const output_target& b);
 
+// One output of a set: how it reaches its target and what the commit has
+// done with it. The commit's own; the program holds it only in the set.
+struct output_entry {
+  enum class route {
+    renamed,  // a temporary file beside the target, renamed onto it
+    copied,   // a temporary file, written over the target in place at the end
+    direct,   // the target itself (not a regular file), or an open descriptor
+  };
+  std::string what, name, target, temp;
+  route how = route::renamed;
+  int descriptor = -1;  // direct: the open descriptor the name leads to, if any
+  std::FILE* stream = nullptr;
+  int held = -1;  // the temporary file, open and locked until the commit ends
+  // The commit's: the previous target (empty: there was none), the target
+  // open for writing in place, and what has been done.
+  std::string backup;
+  int in_place = -1;
+  off_t old_size = 0, new_size = 0;
+  bool changed = false;
+};
+
+// The outputs of one run, in the order opened. Uncommitted when it goes,
+// it removes what it began.
+struct output_set {
+  std::vector<output_entry> entries;
+  output_set() = default;
+  output_set(const output_set&) = delete;
+  output_set& operator=(const output_set&) = delete;
+  ~output_set();
+};
+
 // Installs what removes the temporary files of a failed or stopped run: a
 // handler for every catchable signal whose default action ends the process
 // and that is not ignored (it ends the run as the signal would: the shell
@@ -71,29 +109,26 @@ bool same_target(const output_target& a, const output_target& b);
 void install_output_guards();
 
 // From here on a failed run says that its output files are unchanged (the
-// set-up calls it once the input file is open).
+// program calls it once the input file is open).
 void announce_unchanged_outputs();
 
 // Opens output `what` (as "dose-risk file") named `name` by `source` (as
-// "input item 2" or "--html"), at its temporary file or directly, after
-// removing the temporary files of the name that a killed run left. A failure
-// ends the run with "Opps.  Could not open Output file" and a line naming the
-// file, its source and the reason.
-std::FILE* open_output(const std::string& name, const char* what,
-                       const std::string& source);
+// "input item 2" or "--html") into the set, at its temporary file or
+// directly, after removing the temporary files of the name that a killed run
+// left: its place in the set, or "Opps.  Could not open Output file" and a
+// line naming the file, its source and the reason.
+outcome<std::size_t> open_output(output_set& set, const std::string& name,
+                                 const char* what, const std::string& source);
 
-// Flushes out; a write or flush error ends the run through fatal_error with
-// "could not write the <what> <name>" and a line with the reason.
-void check_written(std::FILE* out, const char* what, const std::string& name);
+// Writes the bytes of the set's output `at` and flushes it: a write or flush
+// error is "could not write the <what> <name>" and a line with the reason.
+step_result write_output(output_set& set, std::size_t at, const std::string& bytes);
 
-// Writes the bytes of an output to the stream that open_output gave, then
-// check_written.
-void write_output(std::FILE* out, const std::string& bytes, const char* what,
-                  const std::string& name);
-
-// Checks, syncs and closes every output opened, then puts the temporary ones
-// in place in the order they were opened, all or none. From here on the
-// signals of install_output_guards no longer stop the run.
-void commit_outputs();
+// Checks, syncs and closes every output of the set, then puts the temporary
+// ones in place in the order they were opened, all or none. From here on
+// the signals of install_output_guards no longer stop the run. A failure
+// once the first target is replaced puts back what it can and says what is
+// left.
+step_result commit_outputs(output_set& set);
 
 }  // namespace peakrisk

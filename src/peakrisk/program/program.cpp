@@ -39,23 +39,23 @@ namespace {
 constexpr std::size_t max_input_bytes =
     49 * (max_word_bytes + 1) + max_trailing_bytes + 1;
 
-// The input file's text and its identity, or the end of the run.
+// The input file's text and its identity.
 struct input_file {
   std::string text;
   output_target target;
 };
 
-[[noreturn]] void input_failure(const std::string& detail) {
-  fatal_error("Opps: Could not Open input file\n" + detail);
+failure input_failure(const std::string& detail) {
+  return failure{"Opps: Could not Open input file\n" + detail};
 }
 
-input_file read_input(const char* name) {
+outcome<input_file> read_input(const char* name) {
   const int fd = open(name, O_RDONLY);
-  if (fd < 0) input_failure(std::string(name) + ": " + std::strerror(errno));
+  if (fd < 0) return input_failure(std::string(name) + ": " + std::strerror(errno));
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
-    input_failure(std::string(name) + " is a directory");
+    return input_failure(std::string(name) + " is a directory");
   }
   input_file in;
   in.target = resolve_output(name);
@@ -101,57 +101,15 @@ struct output_places {
     return (fs::path(base) / name).string();
   }
 
-  void create_folders() const {
+  step_result create_folders() const {
     for (const auto& [path, named] : folders) {
       std::error_code error;
       std::filesystem::create_directories(path, error);
-      if (error) fatal_error(named + " cannot be created: " + error.message());
+      if (error) return failure{named + " cannot be created: " + error.message()};
     }
+    return std::nullopt;
   }
 };
-
-}  // namespace
-
-int run_program(int argc, char** argv) {
-  install_output_guards();
-  const outcome<command_line> parsed = parse_command_line(argc, argv);
-  if (!parsed) fatal_error(parsed.error().message);
-  const command_line& args = *parsed;
-  if (args.asked == command_line::request::help) {
-    std::fputs(usage_text().c_str(), stdout);
-    return 0;
-  }
-  if (args.asked == command_line::request::version) {
-    std::printf("peakrisk %s\n", PEAKRISK_VERSION);
-    return 0;
-  }
-  if (args.to_site != nullptr) return print_card_as_site(args.to_site);
-  if (args.sites.size() > 1) return run_sites(args, argc, argv);
-  return run_input(args, argc, argv, -1);
-}
-
-int print_card_as_site(const char* name) {
-  const input_file input = read_input(name);
-  const outcome<card> in = read_card(input.text);
-  if (!in) fatal_error(in.error().message);
-  std::vector<std::string> keys;
-  for (const output_row& row : output_table) keys.push_back(row.key);
-  const std::string text = site_text(in->setup, in->peaks, keys, in->names, name);
-  // What the site file says must read back as what the card says, bit for bit.
-  const outcome<site_file> back = read_site(text, std::string(name) + ".toml", keys);
-  std::string refusal;
-  if (!back)
-    refusal = back.error().message;
-  else if (!same_setup(back->setup, in->setup))
-    refusal = "it reads back as another set-up";
-  if (!refusal.empty())
-    fatal_error("--to-site: " + std::string(name) +
-                " cannot be said exactly in a site file: " + refusal);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
-}
-
-namespace {
 
 // What an output's placed name leads to, as check_output_names compares:
 // the identity of what exists, else the path it would create.
@@ -160,15 +118,20 @@ std::string leads_to(const output_target& t) {
   return "path " + t.path;
 }
 
-}  // namespace
-
-int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
+// One run of a card or a site file, driving the course's steps: the status,
+// or the failure that ends it (the output set, going out of scope
+// uncommitted, then removes what it began).
+outcome<int> run_one(const command_line& args, int argc, char** argv, int summary_fd,
+                     progress_bar& bar) {
   report_record archived;
-  std::string refusal;
-  if (args.seed_report != nullptr &&
-      !read_report_record(args.seed_report, &archived, &refusal))
-    fatal_error(refusal);
-  const input_file input = read_input(args.input_name);
+  if (args.seed_report != nullptr) {
+    outcome<report_record> read = read_report_record(args.seed_report);
+    if (!read) return read.error();
+    archived = std::move(*read);
+  }
+  const outcome<input_file> read = read_input(args.input_name);
+  if (!read) return read.error();
+  const input_file& input = *read;
   announce_unchanged_outputs();
 
   run_request request = args.run;
@@ -177,7 +140,6 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
   const bool site = args.batch_text == nullptr;
   const bool batch = site || parse_batch_flag(args.batch_text) != 0;
 
-  progress_bar bar = progress_on(STDERR_FILENO, args.quiet);
   // Each piece of the console as it is made, also into a file or a pipe, so
   // that a log shows the progress lines when they happen.
   auto say = [&](const std::string& text) {
@@ -193,15 +155,11 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
   auto pause = [&](const char* prompt) {
     if (!batch) pause_for_return(prompt);
   };
-  auto end = [&](const failure& f) {
-    clear_progress(bar);
-    fatal_error(f.message);
-  };
 
   if (!site) note(batch_flag_note(args.batch_text));
   say(mode_line(batch));
   outcome<run_plan> planned = plan_run(request);
-  if (!planned) end(planned.error());
+  if (!planned) return planned.error();
   run_plan& plan = *planned;
   for (const std::string& n : plan.notes) note(n);
 
@@ -216,37 +174,46 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
                              args.input_name);
     targets[k] = leads_to(resolve_output(placed[k]));
   }
-  if (step_result f = check_output_names(plan, targets, leads_to(input.target))) end(*f);
-  std::vector<std::FILE*> streams(n_outputs, nullptr);
-  auto claim = [&] {
-    places.create_folders();
-    for (std::size_t k = 0; k < n_outputs; ++k)
-      if (!placed[k].empty())
-        streams[k] = open_output(placed[k], output_table[k].what, plan.sources[k]);
+  if (step_result f = check_output_names(plan, targets, leads_to(input.target)))
+    return *f;
+  output_set outputs;
+  std::array<std::size_t, n_outputs> at{};
+  auto claim = [&]() -> step_result {
+    if (step_result f = places.create_folders()) return f;
+    for (std::size_t k = 0; k < n_outputs; ++k) {
+      if (placed[k].empty()) continue;
+      const outcome<std::size_t> opened =
+          open_output(outputs, placed[k], output_table[k].what, plan.sources[k]);
+      if (!opened) return opened.error();
+      at[k] = *opened;
+    }
+    return std::nullopt;
   };
-  if (!site) claim();
+  if (!site)
+    if (step_result f = claim()) return *f;
 
   say(echo_head(plan));
-  if (step_result f = read_card_parameters(plan)) end(*f);
+  if (step_result f = read_card_parameters(plan)) return *f;
   say(echo_block_b(plan.setup()));
   pause(first_pause);
   const outcome<std::string> trailing = read_card_record(plan);
-  if (!trailing) end(trailing.error());
+  if (!trailing) return trailing.error();
   note(*trailing);
   say(echo_block_c(plan.setup()));
   pause(second_pause);
 
   outcome<prepared_run> prepared = prepare_run(plan, usable_memory());
-  if (!prepared) end(prepared.error());
+  if (!prepared) return prepared.error();
   note(prepared->threads_note);
-  if (step_result f = accept_record(plan, *prepared)) end(*f);
+  if (step_result f = accept_record(plan, *prepared)) return *f;
   note(prepared->long_run_note);
   if (args.check) {
     for (const setup_note& n : prepared->setup_notes) note(n.text);
     say(check_line(args.input_name));
     return 0;
   }
-  if (site) claim();
+  if (site)
+    if (step_result f = claim()) return *f;
   for (const setup_note& n : prepared->setup_notes) note(n.text);
 
   seed_choice seed;
@@ -261,7 +228,7 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
     const outcome<seed_choice> found = seed_from_report(
         args.seed_report, archived, plan.setup(), prepared->accepted, search, &said);
     std::fputs(said.c_str(), stdout);
-    if (!found) end(found.error());
+    if (!found) return found.error();
     seed = *found;
   } else if (plan.seed) {
     seed = {static_cast<std::time_t>(plan.seed->value),
@@ -275,7 +242,7 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
     caller.placing_options = {"--output-dir", args.output_dir};
   caller.batch_text = site ? "" : args.batch_text;
   outcome<started_run> started = start_run(plan, *prepared, seed, caller);
-  if (!started) end(started.error());
+  if (!started) return started.error();
 
   loop_watch watch;
   watch.progress_line = say;
@@ -294,7 +261,7 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
       return failure{e.what()};
     }
   }();
-  if (!loop) end(loop.error());
+  if (!loop) return loop.error();
   say(sorting_line);
   say(console_message(printing_report));
   started->record.finish_time = std::time(nullptr);
@@ -302,7 +269,7 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
   try {
     result = course_outputs(plan, *prepared, *started, *loop, placed);
   } catch (const std::bad_alloc& e) {
-    end(failure{e.what()});
+    return failure{e.what()};
   }
   clear_progress(bar);
   // A repeated run says so only when it wrote the report again.
@@ -311,19 +278,19 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
       if (std::strcmp(output_table[k].key, "report") == 0)
         if (const step_result f =
                 check_repeated(args.seed_report, archived, result.files[k].bytes))
-          end(*f);
+          return *f;
   const auto n_files = static_cast<std::int64_t>(result.files.size());
   std::size_t next = 0;
   for (std::size_t k = 0; k < n_outputs; ++k)
-    if (streams[k] != nullptr) {
+    if (!placed[k].empty()) {
       show_progress(bar, "writing", static_cast<std::int64_t>(next), n_files);
-      const output_file& file = result.files[next++];
-      write_output(streams[k], file.bytes, output_table[k].what, file.name);
+      if (step_result f = write_output(outputs, at[k], result.files[next++].bytes))
+        return *f;
     }
   show_progress(bar, "writing", n_files, n_files);
   // Every file is written, synced and in place, and any failure reported,
   // before the run may call itself successful.
-  commit_outputs();
+  if (step_result f = commit_outputs(outputs)) return *f;
   clear_progress(bar);
   std::fputs(completion_lines, stdout);
   // The summary is the parent's to print; a parent that is gone reads none.
@@ -332,6 +299,62 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
     [[maybe_unused]] const ssize_t written = write(summary_fd, line.data(), line.size());
   }
   return 0;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv) {
+  install_output_guards();
+  const outcome<int> status = run_command(argc, argv);
+  // The one place where a failure of the program ends it.
+  if (!status) fatal_error(status.error().message);
+  return *status;
+}
+
+outcome<int> run_command(int argc, char** argv) {
+  const outcome<command_line> parsed = parse_command_line(argc, argv);
+  if (!parsed) return parsed.error();
+  const command_line& args = *parsed;
+  if (args.asked == command_line::request::help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (args.asked == command_line::request::version) {
+    std::printf("peakrisk %s\n", PEAKRISK_VERSION);
+    return 0;
+  }
+  if (args.to_site != nullptr) return print_card_as_site(args.to_site);
+  if (args.sites.size() > 1) return run_sites(args, argc, argv);
+  return run_input(args, argc, argv, -1);
+}
+
+outcome<int> print_card_as_site(const char* name) {
+  const outcome<input_file> input = read_input(name);
+  if (!input) return input.error();
+  const outcome<card> in = read_card(input->text);
+  if (!in) return in.error();
+  std::vector<std::string> keys;
+  for (const output_row& row : output_table) keys.push_back(row.key);
+  const std::string text = site_text(in->setup, in->peaks, keys, in->names, name);
+  // What the site file says must read back as what the card says, bit for bit.
+  const outcome<site_file> back = read_site(text, std::string(name) + ".toml", keys);
+  std::string refusal;
+  if (!back)
+    refusal = back.error().message;
+  else if (!same_setup(back->setup, in->setup))
+    refusal = "it reads back as another set-up";
+  if (!refusal.empty())
+    return failure{"--to-site: " + std::string(name) +
+                   " cannot be said exactly in a site file: " + refusal};
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
+outcome<int> run_input(const command_line& args, int argc, char** argv, int summary_fd) {
+  progress_bar bar = progress_on(STDERR_FILENO, args.quiet);
+  outcome<int> status = run_one(args, argc, argv, summary_fd, bar);
+  clear_progress(bar);
+  return status;
 }
 
 }  // namespace peakrisk

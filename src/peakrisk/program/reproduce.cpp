@@ -383,18 +383,18 @@ std::vector<std::string> lines_from_seed(const std::string& report_text) {
   return std::vector<std::string>(at, lines.end());
 }
 
-bool read_report_record(const std::string& path, report_record* record,
-                        std::string* error) {
+outcome<report_record> read_report_record(const std::string& path) {
+  report_record r;
+  report_record* record = &r;
   const int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) {
-    *error = "--seed-from-report: cannot read " + path + ": " + std::strerror(errno);
-    return false;
+    return failure{"--seed-from-report: cannot read " + path + ": " +
+                   std::strerror(errno)};
   }
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
-    *error = about_report(path, " is a directory, not a report file");
-    return false;
+    return failure{about_report(path, " is a directory, not a report file")};
   }
   // At most one byte more than a report can hold: /dev/zero is refused at once.
   std::string text;
@@ -405,18 +405,17 @@ bool read_report_record(const std::string& path, report_record* record,
     if (n < 0) {
       const int reason = errno;
       close(fd);
-      *error = "--seed-from-report: cannot read " + path + ": " + std::strerror(reason);
-      return false;
+      return failure{"--seed-from-report: cannot read " + path + ": " +
+                     std::strerror(reason)};
     }
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
   }
   close(fd);
   if (text.size() > max_report_bytes) {
-    *error = about_report(path, " is not a peakrisk report: it holds more than " +
-                                    std::to_string(max_report_bytes) +
-                                    " bytes, more than any report");
-    return false;
+    return failure{about_report(path, " is not a peakrisk report: it holds more than " +
+                                          std::to_string(max_report_bytes) +
+                                          " bytes, more than any report")};
   }
   bool have_start = false, have_seed = false;
   for (const std::string& line : text_lines(text)) {
@@ -443,12 +442,11 @@ bool read_report_record(const std::string& path, report_record* record,
     }
   }
   if (!(have_start && have_seed)) {
-    *error = "--seed-from-report: " + path +
-             " holds no starting time and random number seed of a peakrisk report";
-    return false;
+    return failure{"--seed-from-report: " + path +
+                   " holds no starting time and random number seed of a peakrisk report"};
   }
   record->from_seed = lines_from_seed(text);
-  return true;
+  return r;
 }
 
 outcome<search_result> find_seed_time(value_range accepted, const report_record& record,

@@ -58,11 +58,10 @@ struct report_record {
   std::vector<std::string> from_seed;
 };
 
-// The record of the report at path, or a refusal in *error: a directory, a
-// file longer than max_report_bytes, or one without the two lines. Lines may
-// end in CR LF and carry trailing blanks.
-bool read_report_record(const std::string& path, report_record* record,
-                        std::string* error);
+// The record of the report at path, or its refusal: a directory, a file
+// longer than max_report_bytes, or one without the two lines. Lines may end
+// in CR LF and carry trailing blanks.
+outcome<report_record> read_report_record(const std::string& path);
 
 // The lines of a report's text from its seed line on, as read_report_record
 // keeps them.

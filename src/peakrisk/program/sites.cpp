@@ -56,9 +56,10 @@ std::string ended_by(int sig) {
 }
 
 // The child: the run of one site file, its console set aside unless it is a
-// check, its summary line into `summary`.
-[[noreturn]] void run_child(const command_line& args, const char* site, int argc,
-                            char** argv, int summary) {
+// check, its summary line into `summary`; what it returns ends the child's
+// program.
+outcome<int> run_child(const command_line& args, const char* site, int argc, char** argv,
+                       int summary) {
   // The parent's handlers pass a stop on; the child's own stop its run, as
   // they would in a program of its own (they are installed over the
   // default actions only).
@@ -72,7 +73,7 @@ std::string ended_by(int sig) {
   command_line one = args;
   one.sites = {site};
   one.input_name = site;
-  std::exit(run_input(one, argc, argv, summary));
+  return run_input(one, argc, argv, summary);
 }
 
 std::string read_all(int fd) {
@@ -93,7 +94,7 @@ void say(const std::string& line) {
 
 }  // namespace
 
-int run_sites(const command_line& args, int argc, char** argv) {
+outcome<int> run_sites(const command_line& args, int argc, char** argv) {
   struct sigaction action {};
   action.sa_handler = pass_on;
   sigemptyset(&action.sa_mask);
@@ -116,7 +117,7 @@ int run_sites(const command_line& args, int argc, char** argv) {
     const pid_t child = fork();
     if (child == 0) {
       close(pipe_ends[0]);
-      run_child(args, site, argc, argv, pipe_ends[1]);
+      return run_child(args, site, argc, argv, pipe_ends[1]);
     }
     close(pipe_ends[1]);
     if (child < 0) {

@@ -14,6 +14,7 @@
 namespace peakrisk {
 
 // Runs every site file of args.sites: 0 when every one succeeded, else 1.
-int run_sites(const command_line& args, int argc, char** argv);
+// In each child, the outcome of its run, which ends the child's program.
+outcome<int> run_sites(const command_line& args, int argc, char** argv);
 
 }  // namespace peakrisk

@@ -1,6 +1,9 @@
 // How the run, and every layer above it, says that a run cannot go on: a
-// value, never an exit. Its message is the text that the program prints
-// between its banner lines; nothing is printed where the failure arises.
+// value, never an exit (the library's classic entry points beneath exit as
+// numeric/fatal.hpp says; the run never reaches them with arguments they
+// refuse). Its message is the text that the program prints between its
+// banner lines; nothing is printed where the failure arises, and only the
+// top of the program ends the process on one.
 #pragma once
 
 #include <optional>
