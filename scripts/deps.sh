@@ -12,6 +12,7 @@
 #   poppler-utils, whose pdftotext reads the report printed to PDF
 #   with fuzz: clang and its runtime libraries, for libFuzzer and the
 #   sanitizers of the fuzz target
+#   with format: clang-format, whose check the sources' layout must pass
 #   with web: emscripten, the compiler of the engine to WebAssembly, with
 #   node-acorn, the JavaScript parser its optimizer loads; python3-websocket,
 #   through which the page's test drives Chromium's DevTools protocol
@@ -33,6 +34,9 @@ if [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     missing="$missing libclang-rt-14-dev"
+fi
+if [ "${1:-}" = format ]; then
+  command -v clang-format >/dev/null 2>&1 || missing="$missing clang-format"
 fi
 if [ "${1:-}" = web ]; then
   command -v em++ >/dev/null 2>&1 || missing="$missing emscripten"

@@ -20,8 +20,10 @@ std::string escaped(std::string_view text);
 bool has_control_byte(std::string_view text);
 
 // A word as a message quotes it: in double quotes, cut at 40 bytes (then
-// "..."), with quotes and backslashes preceded by a backslash and control
-// bytes escaped as above.
+// "..."), with quotes and backslashes preceded by a backslash, control
+// bytes escaped as above, and the characters that print as nothing (a
+// zero-width space, a direction mark, a soft hyphen, a C1 control) as
+// \uXXXX, so that "intercept\u200B" does not read as "intercept".
 std::string quoted(std::string_view word);
 
 // A share in [0, 1] as a percentage without the sign, as every text shows
