@@ -183,7 +183,11 @@ TEST(Engine, SiteFileGivesTheProgramsBytesUnderItsOwnNames) {
   q.input_name = "case.toml";
   const peakrisk::run_result r = peakrisk::run(q);
   ASSERT_EQ(r.status, 0) << r.diagnostics;
-  EXPECT_EQ(r.console, p.out);
+  // The program's echo names the outputs in the folder it puts them in.
+  std::string console = p.out;
+  for (std::size_t at; (at = console.find("      out/")) != std::string::npos;)
+    console.erase(at + 6, 4);
+  EXPECT_EQ(r.console, console);
   std::vector<std::string> names;
   for (const auto& f : r.files) names.push_back(f.name);
   EXPECT_EQ(names, (std::vector<std::string>{"dose.txt", "pct.txt", "report.txt",

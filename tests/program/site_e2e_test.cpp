@@ -248,7 +248,12 @@ TEST(SiteRun, EveryRecordedCardAsASiteFileGivesTheCardsBytes) {
 
     const run_outputs a = outputs_of(card_dir, card), b = outputs_of(site_dir, site);
     if (c.batch != "0") {
-      EXPECT_EQ(b.console, a.console);
+      // The card's console, but that a site file's echo shows every output
+      // it writes, its further outputs too, by the path where it goes.
+      std::string echo = a.console;
+      echo.insert(echo.find("\n User-specified Simulations"),
+                  "\n      case.html\n      case.json\n      case.csv");
+      EXPECT_EQ(b.console, echo);
     }
     EXPECT_EQ(b.dr, recorded(c, "dr"));
     EXPECT_EQ(b.pct, recorded(c, "pct"));
@@ -422,8 +427,17 @@ TEST(SiteRun, CheckEchoesTheSetUpAndSimulatesNothing) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"site.toml"});
   const run_result run = run_peakrisk(dir, {"site.toml"});
   ASSERT_EQ(run.status, 0) << run.err;
+  // The run's echo after a heading of its own, then what the run will need
+  // and find.
   const std::string echo = run.out.substr(0, run.out.find("Maximum allowed"));
-  EXPECT_THAT(check.out, StartsWith(echo));
+  EXPECT_THAT(check.out,
+              StartsWith("\n Check of the set-up: nothing is simulated or written\n" +
+                         echo.substr(std::string(mode_line).size())));
+  EXPECT_THAT(check.out, HasSubstr("\n Memory needed       about "));
+  EXPECT_THAT(check.out,
+              HasSubstr("\n Units               ppb\n Targets             none\n"
+                        " Realizations        501\n Seed                7 "
+                        "([run] seed)\n"));
   EXPECT_THAT(check.out,
               ::testing::EndsWith("\n Check of site.toml: the set-up can run; nothing "
                                   "was simulated\n\n"));
@@ -431,8 +445,9 @@ TEST(SiteRun, CheckEchoesTheSetUpAndSimulatesNothing) {
   dir.write("bad.toml", replaced(small_site, "minimum = 1.0", "minimum = 1000.0"));
   const run_result bad = run_peakrisk(dir, {"--check", "bad.toml"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, unchanged_text("bad.toml:17:11: [allowed] minimum must not exceed "
-                                    "[allowed] maximum"));
+  // Nothing was to be written: the refusal says nothing of the files.
+  EXPECT_EQ(bad.err, fatal_text("bad.toml:17:11: [allowed] minimum must not exceed "
+                                "[allowed] maximum"));
   // An interval that the record cannot reach is found by the check too.
   dir.write("far.toml", replaced(small_site, "minimum = 1.0", "minimum = 399.0"));
   const run_result far = run_peakrisk(dir, {"--check", "far.toml"});
@@ -504,7 +519,7 @@ TEST(SiteRun, NamesWithSpacesAndNonAsciiCharacters) {
   const run_result r = run_peakrisk(dir, {site});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("\n Dioxyde de soufre, rivière d’été\n"));
-  EXPECT_THAT(r.out, HasSubstr("\n      rapport été.rpt\n"));
+  EXPECT_THAT(r.out, HasSubstr("\n      résultats été/rapport été.rpt\n"));
   const std::string folder = dir.file("résultats été");
   EXPECT_EQ(entries(folder), (std::vector<std::string>{
                                  "Rivière d’été 2024.csv", "Rivière d’été 2024.dr",

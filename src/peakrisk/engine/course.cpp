@@ -83,9 +83,17 @@ std::uint64_t run_bytes(const run_plan& plan, const prepared_run& p, std::int32_
 
 }  // namespace
 
-std::string echo_head(const run_plan& plan) {
+std::string echo_head(const run_plan& plan, const output_names& placed) {
   const run_setup& s = plan.setup();
-  return echo_block_a(s.title, plan.in.names, s.n_outer, s.n_inner);
+  std::vector<std::string> shown(plan.in.names, plan.in.names + n_classic);
+  // A site file's outputs go where its folder, its names and the options
+  // put them: every one is shown with the path where it will go.
+  if (plan.is_site) {
+    shown.clear();
+    for (const std::string& name : placed)
+      if (!name.empty()) shown.push_back(name);
+  }
+  return echo_block_a(s.title, shown, s.n_outer, s.n_inner);
 }
 
 step_result read_card_parameters(run_plan& plan) {
@@ -151,7 +159,28 @@ outcome<prepared_run> prepare_run(const run_plan& plan, const memory_limit& memo
                        memory.what + ": running with " + std::to_string(p.workers) +
                        " worker threads";
   }
+  p.bytes = needs(p.workers);
   return p;
+}
+
+check_facts check_facts_of(const run_plan& plan, const prepared_run& prepared,
+                           const memory_limit& memory) {
+  check_facts f;
+  f.bytes = prepared.bytes;
+  f.limit_bytes = memory.bytes;
+  f.limit_what = memory.what;
+  if (plan.site) f.units = plan.site->units;
+  f.targets = plan.targets;
+  f.first = plan.setup().n_outer;
+  if (prepared.goal) {
+    f.precision = prepared.goal->tolerance;
+    f.cap = std::max(prepared.goal->cap, f.first);
+  }
+  if (plan.seed) {
+    f.seed = plan.seed->value;
+    f.seed_by = plan.seed->label;
+  }
+  return f;
 }
 
 step_result accept_record(const run_plan& plan, prepared_run& p) {

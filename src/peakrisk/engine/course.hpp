@@ -43,12 +43,15 @@
 #include "peakrisk/run/failure.hpp"
 #include "peakrisk/run/loop.hpp"
 #include "peakrisk/run/nominal.hpp"
+#include "peakrisk/writers/echo.hpp"
 #include "peakrisk/writers/run_record.hpp"
 
 namespace peakrisk {
 
-// Block A of the echo: the title, the three files' names, the counts.
-std::string echo_head(const run_plan& plan);
+// Block A of the echo: the title, the outputs, the counts. A card shows its
+// three files' names as it gives them; a site file every output it writes,
+// by its placed name (the path where it will go).
+std::string echo_head(const run_plan& plan, const output_names& placed);
 
 // A card's items 7 to 13 (nothing for a site file).
 step_result read_card_parameters(run_plan& plan);
@@ -71,6 +74,7 @@ struct prepared_run {
   log_contents contents;
   std::optional<precision_goal> goal;
   std::string threads_note;  // the threads cut to fit the memory; empty: none
+  std::uint64_t bytes = 0;   // the memory the run needs with its workers
   // accept_record's: the range, the note on a long run, and the notes on
   // the set-up, said once the outputs are claimed.
   value_range accepted;
@@ -141,6 +145,10 @@ struct course_result {
 course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
                              const started_run& started, const loop_run& loop,
                              const output_names& placed);
+
+// What a check shows of the plan and its memory (writers/echo.hpp).
+check_facts check_facts_of(const run_plan& plan, const prepared_run& prepared,
+                           const memory_limit& memory);
 
 // The command that repeats the run exactly, further outputs included:
 // "peakrisk --seed T [OPTIONS] [--html F] [--json F] [--realizations F]

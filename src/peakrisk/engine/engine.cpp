@@ -25,7 +25,7 @@ step_result run_course(const run_request& request, run_result& result) {
   run_plan& plan = *planned;
   for (const std::string& n : plan.notes) note(n);
   if (step_result f = check_output_names(plan, plan.names, request.input_name)) return f;
-  say(echo_head(plan));
+  say(echo_head(plan, plan.names));
   if (step_result f = read_card_parameters(plan)) return f;
   say(echo_block_b(plan.setup()));
   const outcome<std::string> trailing = read_card_record(plan);

@@ -132,7 +132,8 @@ outcome<int> run_one(const command_line& args, int argc, char** argv, int summar
   const outcome<input_file> read = read_input(args.input_name);
   if (!read) return read.error();
   const input_file& input = *read;
-  announce_unchanged_outputs();
+  // A check writes nothing, so its refusal has nothing to say of the files.
+  if (!args.check) announce_unchanged_outputs();
 
   run_request request = args.run;
   request.input_text = input.text;
@@ -157,7 +158,7 @@ outcome<int> run_one(const command_line& args, int argc, char** argv, int summar
   };
 
   if (!site) note(batch_flag_note(args.batch_text));
-  say(mode_line(batch));
+  say(args.check ? check_heading : mode_line(batch));
   outcome<run_plan> planned = plan_run(request);
   if (!planned) return planned.error();
   run_plan& plan = *planned;
@@ -192,7 +193,7 @@ outcome<int> run_one(const command_line& args, int argc, char** argv, int summar
   if (!site)
     if (step_result f = claim()) return *f;
 
-  say(echo_head(plan));
+  say(echo_head(plan, placed));
   if (step_result f = read_card_parameters(plan)) return *f;
   say(echo_block_b(plan.setup()));
   pause(first_pause);
@@ -202,13 +203,15 @@ outcome<int> run_one(const command_line& args, int argc, char** argv, int summar
   say(echo_block_c(plan.setup()));
   pause(second_pause);
 
-  outcome<prepared_run> prepared = prepare_run(plan, usable_memory());
+  const memory_limit memory = usable_memory();
+  outcome<prepared_run> prepared = prepare_run(plan, memory);
   if (!prepared) return prepared.error();
   note(prepared->threads_note);
   if (step_result f = accept_record(plan, *prepared)) return *f;
   note(prepared->long_run_note);
   if (args.check) {
     for (const setup_note& n : prepared->setup_notes) note(n.text);
+    say(check_lines(check_facts_of(plan, *prepared, memory)));
     say(check_line(args.input_name));
     return 0;
   }

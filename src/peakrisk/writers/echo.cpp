@@ -24,13 +24,14 @@ void append_peak_table(std::string& text, const peak_record& record) {
   }
 }
 
-std::string echo_block_a(const std::string& title, const std::string names[3],
+std::string echo_block_a(const std::string& title, const std::vector<std::string>& names,
                          std::int32_t n_outer, std::int32_t n_inner) {
   std::string t;
   append_printf(t, "\n %s", escaped(title).c_str());
   t += echo_rule;
   t += "\n User-specified Output Files:";
-  for (int k = 0; k < 3; ++k) append_printf(t, "\n      %s", escaped(names[k]).c_str());
+  for (const std::string& name : names)
+    append_printf(t, "\n      %s", escaped(name).c_str());
   t += "\n User-specified Simulations";
   t += echo_rule;
   append_printf(t, "\n     %5ld outer realizations", static_cast<long>(n_outer));
@@ -71,6 +72,29 @@ std::string progress_line(std::int32_t j, std::int32_t n_outer) {
   append_printf(t, "%5ld %9.4lf\n", static_cast<long>(j),
                 static_cast<double>(j) / n_outer);
   return t;
+}
+
+std::string check_lines(const check_facts& f) {
+  auto mib = [](std::uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
+  };
+  std::string t = "\n Memory needed       about " + mib(f.bytes);
+  if (f.limit_bytes != 0) t += " of the " + mib(f.limit_bytes) + " " + f.limit_what;
+  t += "\n Units               " +
+       (f.units.empty() ? std::string("(none given)") : escaped(f.units));
+  t += "\n Targets             ";
+  if (f.targets.empty()) t += "none";
+  for (std::size_t i = 0; i < f.targets.size(); ++i)
+    t += (i == 0 ? "" : ", ") + shortest_text(f.targets[i]);
+  t += "\n Realizations        " + std::to_string(f.first);
+  if (f.precision)
+    t += ", then more until every cell of the table is within " +
+         shortest_text(*f.precision) + " of its value (at most " + std::to_string(f.cap) +
+         ")";
+  t += "\n Seed                " + (f.seed
+                                        ? std::to_string(*f.seed) + " (" + f.seed_by + ")"
+                                        : std::string("the clock, when the run starts"));
+  return t + "\n";
 }
 
 std::string check_line(const std::string& name) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/setup.hpp"
@@ -16,9 +18,10 @@ std::string mode_line(bool batch);
 
 // Title, output files, counts and the heading of the dose-response
 // parameters; the names are those of the dose-risk, percentile and report
-// files. The title and the names are shown escaped (run/text.hpp): a
-// control byte in them reaches the terminal as \xNN.
-std::string echo_block_a(const std::string& title, const std::string names[3],
+// files, and of any further outputs, a line each. The title and the names
+// are shown escaped (run/text.hpp): a control byte in them reaches the
+// terminal as \xNN.
+std::string echo_block_a(const std::string& title, const std::vector<std::string>& names,
                          std::int32_t n_outer, std::int32_t n_inner);
 
 // Slope, intercept and rho.
@@ -50,8 +53,28 @@ inline constexpr const char* sorting_line = "\n Sorting ...";
 inline constexpr const char* printing_report = "Printing Report";
 inline constexpr const char* completion_lines = "\n Successful Completion\n\n";
 
-// The end of a check of a site file named so, which simulates nothing:
+// What a check of a site file shows after the echo, before its last line:
+// the memory the run needs against the limit, the units, the targets, the
+// realizations (with a precision, how far they may go) and the seed.
+struct check_facts {
+  std::uint64_t bytes = 0;        // the memory the run needs
+  std::uint64_t limit_bytes = 0;  // the limit (0: none known) and what sets it
+  std::string limit_what;
+  std::string units;
+  std::vector<double> targets;
+  std::int32_t first = 0;            // the realizations it begins with
+  std::optional<double> precision;   // with --until-precise or "until precise"
+  std::int32_t cap = 0;              // then at most this many
+  std::optional<std::int64_t> seed;  // none: the clock
+  std::string seed_by;               // "--seed", "[run] seed"
+};
+std::string check_lines(const check_facts& facts);
+
+// The heading of a check in place of the mode line, and its end, which
+// simulates nothing:
 // "\n Check of NAME: the set-up can run; nothing was simulated\n\n".
+inline constexpr const char* check_heading =
+    "\n Check of the set-up: nothing is simulated or written\n";
 std::string check_line(const std::string& name);
 
 // The line of one site file in a run of several: "NAME: done: " and the
