@@ -454,7 +454,9 @@ class Page(unittest.TestCase):
     def test_form_takes_the_numbers_the_program_reads(self):
         # Each text typed as a number and as a whole number is refused
         # beside its field exactly when the program's reader refuses it in a
-        # site file. Realizations refused keeps the page from running.
+        # site file. Realizations refused keeps the page from running. The
+        # seeds at the ends of 64 bits lie outside the seeds' range, which
+        # the engine checks (the form only that they are whole numbers).
         b = self.browser
         b.type_into("input[name=realizations]", "many")
         with open(os.path.join(os.path.dirname(EXAMPLE), "riverside.toml")) as f:
@@ -470,8 +472,11 @@ class Page(unittest.TestCase):
                    lambda t: re.sub(r"(?m)^intercept = .*$", "intercept = " + t, site)),
                   ("#seed", "run.seed",
                    lambda t: re.sub(r"(?m)^# seed = .*$", "seed = " + t, site))]
+        ends_of_64_bits = {"0x7FFFFFFFFFFFFFFF", "9223372036854775807", "-9223372036854775808"}
         for selector, key, native_site in fields:
             for text in texts:
+                if key == "run.seed" and text in ends_of_64_bits:
+                    continue
                 with self.subTest(field=key, text=text):
                     b.type_into(selector, text)
                     b.click("#run")
@@ -490,7 +495,10 @@ class Page(unittest.TestCase):
                  ("input[name=intercept]", "dose_response.intercept", "",
                   'missing key "intercept" in [dose_response]', 0),
                  ("input[name=correlation]", "dose_response.correlation", "-1.5",
-                  "[dose_response] correlation must lie between -1 and 1", 0)]
+                  "[dose_response] correlation must lie between -1 and 1, not -1.5", 0),
+                 ("#seed", "run.seed", "0x2000000000000000",
+                  "[run] seed must be a whole number from -2^60 to 2^60 "
+                  "(-1152921504606846976 to 1152921504606846976), not 2305843009213693952", 0)]
         for selector, key, typed, message, line in cases:
             with self.subTest(key=key):
                 held = b.js(f"document.querySelector({json.dumps(selector)}).value")
