@@ -142,12 +142,13 @@
     if (tomlInteger.test(text)) {
       const v = wholeValue(text);
       if (v >= int64[0] && v <= int64[1]) return "";
-      return `${shown} is too large for a site file's whole numbers (up to ${int64[1]})` +
+      return `${shown} lies outside the whole numbers of a site file, ${int64[0]} to ` +
+             `${int64[1]}` +
              (kind.whole ? "" : `: write it with an exponent, as ${Number(v).toExponential()}`);
     }
     if (tomlFloat.test(text)) {
       const v = Number(text.replace(/_/g, ""));
-      if (!Number.isFinite(v)) return `${shown} is too large: a number is at most about 1.8e308`;
+      if (!Number.isFinite(v)) return `${shown} is out of range: no number is larger than 1.8e308`;
       if (!kind.whole) return "";
       return `${shown} is not ${what}` +
              (Number.isSafeInteger(v) ? `: write ${v}` : "");
@@ -204,13 +205,12 @@
       numbers[name] = numbersOf(name).numbers;
       return values.map((t) => tomlValue(name, t));
     };
-    const scalar = (name, key) => {
+    const scalar = (name) => {
       const v = element(name).value.trim();
-      if (v === "") return;
-      put(`${name} = ${numeric[name] ? tomlValue(name, v) : quote(v)}`, key);
+      if (v !== "") put(`${name} = ${numeric[name] ? tomlValue(name, v) : quote(v)}`, keyOf(name));
     };
-    scalar("title", "title");
-    scalar("units", "units");
+    scalar("title");
+    scalar("units");
     put("");
     put("[record]");
     // An array over lines of six values.
@@ -226,20 +226,19 @@
     array("peaks", valuesOf("peaks"));
     const years = valuesOf("years");
     if (years.length > 0) array("years", years);
-    scalar("tail_peaks", "record.tail_peaks");
+    scalar("tail_peaks");
     put("");
     put("[dose_response]");
-    for (const k of ["intercept", "intercept_se", "slope", "slope_se", "correlation"])
-      scalar(k, keyOf(k));
+    for (const k of ["intercept", "intercept_se", "slope", "slope_se", "correlation"]) scalar(k);
     put("");
     put("[allowed]");
-    scalar("minimum", "allowed.minimum");
-    scalar("maximum", "allowed.maximum");
+    scalar("minimum");
+    scalar("maximum");
     put("");
     put("[run]");
-    for (const k of ["realizations", "simulations", "seed"]) scalar(k, keyOf(k));
+    for (const k of ["realizations", "simulations", "seed"]) scalar(k);
     const targets = valuesOf("targets");
-    if (targets.length > 0) put(`targets = [${targets.join(", ")}]`, "run.targets");
+    if (targets.length > 0) put(`targets = [${targets.join(", ")}]`, keyOf("targets"));
     return { text: lines.join("\n") + "\n", keys, numbers };
   }
 

@@ -416,7 +416,7 @@ class Page(unittest.TestCase):
              '"\u22125.80" is not a number; write the minus sign as -: -5.80'),
             ("input[name=correlation]", "Correlation", "nan", '"nan" is not a finite number'),
             ("input[name=maximum]", "Maximum", "1e400",
-             '"1e400" is too large: a number is at most about 1.8e308'),
+             '"1e400" is out of range: no number is larger than 1.8e308'),
             ("input[name=simulations]", "Simulations", "1,000",
              '"1,000" is not a whole number; for thousands write 1000'),
             ("input[name=simulations]", "Simulations", "1e3",
