@@ -517,16 +517,26 @@ class Page(unittest.TestCase):
                     b.screenshot(os.path.join(ARTIFACTS, "web-form-engine.png"))
                 b.type_into(selector, held)
 
-    def test_downloads_are_named_after_the_title_until_the_name_is_edited(self):
+    def test_typed_peaks_run_and_downloads_are_named_after_the_title(self):
         b = self.browser
         b.type_into("input[name=title]", "Oz 8")
         self.assertEqual(b.js("document.querySelector('input[name=file]').value"), "oz-8.toml")
+        # The example's peaks typed with blank lines and spaces about them:
+        # the same numbers, so the same files as the card's.
+        peaks = self.card.split()[13:49]
+        b.type_into("textarea[name=peaks]", "\n".join(
+            ("\n " if i % 10 == 0 else "") + p + "  " for i, p in enumerate(peaks)))
+        self.assertEqual(b.text('[data-count-for="peaks"]'), "(36 peaks)")
+        b.type_into("#seed", SEED)
         b.click("#run")
         b.wait_for("!document.getElementById('results').hidden")
-        self.assertEqual(sorted(b.js("[...document.querySelectorAll('#downloads a')]"
-                                     ".map(a => a.download)")),
-                         ["oz-8." + e for e in ("csv", "dr", "html", "json", "pct", "rpt",
-                                                "toml")])
+        files = b.js(DOWNLOADS)
+        self.assertEqual(sorted(files), ["oz-8." + e for e in ("csv", "dr", "html", "json",
+                                                               "pct", "rpt", "toml")])
+        self.assertIn("peaks = [\n  " + ", ".join(peaks[:6]) + ",\n", files["oz-8.toml"]["text"])
+        for name in ("dr", "pct"):
+            self.assertEqual(files["oz-8." + name]["sha256"],
+                             hashlib.sha256(self.native["riverside." + name]).hexdigest())
         # A name of the user's own stays when the title changes again.
         b.type_into("input[name=file]", "mine.toml")
         b.type_into("input[name=title]", "Riverside, \u00c5lesund road")
