@@ -73,66 +73,177 @@
     },
   };
 
+  // ---- Numbers: what the form reads as one ----
+
+  // A number in the form is one as a site file's reader takes it: TOML 1.0's
+  // integers (decimal, 0x, 0o, 0b, "_" between digits, within 64 bits) and
+  // floats (a digit each side of the point, no leading zero), finite. The
+  // form writes it into the site file as typed, so the file reads back
+  // exactly the number the field showed.
+  const decimal = "[+-]?(?:0|[1-9](?:_?[0-9])*)";
+  const digits = "[0-9](?:_?[0-9])*";
+  const tomlInteger = new RegExp(
+    `^(?:${decimal}|0x[0-9A-Fa-f](?:_?[0-9A-Fa-f])*|0o[0-7](?:_?[0-7])*|0b[01](?:_?[01])*)$`);
+  const tomlFloat = new RegExp(`^${decimal}(?:\\.${digits})?(?:[eE][+-]?${digits})?$`);
+  const tomlSpecial = /^[+-]?(?:inf|nan)$/;
+  const isNumber = (t) => tomlInteger.test(t) || tomlFloat.test(t);
+  const wholeValue = (t) => BigInt(t.replace(/_/g, ""));  // of a TOML integer
+  const int64 = [-(2n ** 63n), 2n ** 63n - 1n];
+
+  // Every numeric field of the page, by its name: list, the word for one of
+  // its numbers in the reader's messages (a list holds one number a line);
+  // whole, a whole number; units, a concentration (in the site's units);
+  // words, a text the field takes besides a number.
+  const numeric = {
+    peaks: { label: "Yearly peaks", list: "peak", units: true },
+    years: { label: "Years", list: "year", whole: true },
+    tail_peaks: { label: "Tail peaks", whole: true },
+    intercept: { label: "Intercept" },
+    intercept_se: { label: "the intercept's standard error" },
+    slope: { label: "Slope" },
+    slope_se: { label: "the slope's standard error" },
+    correlation: { label: "Correlation" },
+    minimum: { label: "Minimum", units: true },
+    maximum: { label: "Maximum", units: true },
+    realizations: { label: "Realizations", whole: true, words: "until precise" },
+    simulations: { label: "Simulations", whole: true },
+    targets: { label: "Targets", list: "target" },
+    seed: { label: "Seed", whole: true },
+  };
+
+  // What a refused text most likely meant, as a hint after the refusal.
+  function hintFor(text, kind) {
+    const minus = text.replace(/[\u2212\u2012\u2013]/g, "-");
+    if (minus !== text && isNumber(minus)) return `; write the minus sign as -: ${minus}`;
+    if (/^[+-]?[0-9]{1,3}(?:,[0-9]{3})+$/.test(text) && (kind.whole || /,.*,/.test(text)))
+      return `; for thousands write ${text.replace(/,/g, "")}`;
+    const point = text.replace(",", ".");
+    if (!kind.whole && /^[^,]*,[^,]*$/.test(text) && isNumber(point)) {
+      const thousands = /^[+-]?[0-9]{1,3},[0-9]{3}$/.test(text);
+      return `; for a decimal comma write ${point}` +
+             (thousands ? `, for thousands ${text.replace(",", "")}` : "");
+    }
+    const words = text.split(/[\s,;]+/).filter((t) => t !== "");
+    if (words.length > 1 && words.every(isNumber))
+      return kind.list ? ": give one number a line" : ": give one number";
+    const lead = text.match(/^[+-]?[0-9][0-9_.eE+-]*/);
+    if (lead && isNumber(lead[0]) && /^\s*[^\s0-9,;]/.test(text.slice(lead[0].length)))
+      return ": give the number alone" + (kind.units ? " (the units go in Units)" : "");
+    return "";
+  }
+
+  // Why the text of one number is refused, or "" when it is a number the
+  // field takes.
+  function refusalOf(text, kind) {
+    if (kind.words && text === kind.words) return "";
+    const shown = JSON.stringify(text.length > 40 ? text.slice(0, 39) + "\u2026" : text);
+    const what = kind.whole ? (kind.words ? `a whole number or ${kind.words}` : "a whole number")
+                            : "a number";
+    if (tomlInteger.test(text)) {
+      const v = wholeValue(text);
+      if (v >= int64[0] && v <= int64[1]) return "";
+      return `${shown} lies outside the whole numbers of a site file, ${int64[0]} to ` +
+             `${int64[1]}` +
+             (kind.whole ? "" : `: write it with an exponent, as ${Number(v).toExponential()}`);
+    }
+    if (tomlFloat.test(text)) {
+      const v = Number(text.replace(/_/g, ""));
+      if (!Number.isFinite(v)) return `${shown} is out of range: no number is larger than 1.8e308`;
+      if (!kind.whole) return "";
+      return `${shown} is not ${what}` +
+             (Number.isSafeInteger(v) ? `: write ${v}` : "");
+    }
+    if (tomlSpecial.test(text)) return `${shown} is not a finite number`;
+    return `${shown} is not ${what}` + hintFor(text, kind);
+  }
+
+  // The numbers of a field, each with its line (from 1), and its first
+  // refusal, if any ("Line 3: ..." in a field of one number a line).
+  function numbersOf(name) {
+    const kind = numeric[name];
+    const lines = element(name).value.split("\n");
+    const numbers = [];
+    for (let i = 0; i < lines.length; ++i) {
+      const text = lines[i].trim();
+      if (text === "") continue;
+      const refusal = refusalOf(text, kind);
+      if (refusal) return { numbers, refusal: (kind.list ? `Line ${i + 1}: ` : "") + refusal,
+                            line: i + 1 };
+      numbers.push({ text, line: i + 1 });
+    }
+    return { numbers, refusal: "", line: 0 };
+  }
+
   // ---- The site form ----
 
   const form = $("site-form");
   const field = (name) => form.elements[name];
-  let siteLines = [];  // the site file's line (from 1) -> the form key it holds
-
-  // A value as TOML takes it: a number as typed, anything else quoted, so
-  // that the engine names what is wrong with it.
-  const tomlNumber = /^[+-]?(\d+(\.\d+)?([eE][+-]?\d+)?|inf|nan)$/;
+  const element = (name) => (name === "seed" ? $("seed") : field(name));
+  const keyOf = (name) => element(name).dataset.key;
   const quote = (s) => JSON.stringify(s);
-  const value = (s) => (tomlNumber.test(s) ? s : quote(s));
-  const list = (s) => s.split(/[\s,;]+/).filter((t) => t !== "");
+  const nameOfKey = (key) => {
+    const e = document.querySelector(`[data-key="${key}"]`);
+    return e ? e.name : null;
+  };
 
-  function siteText() {
+  // The site file of the form: its text, the form key each line (from 1)
+  // holds, and the numbers of each field with their lines. A refused
+  // number is written quoted, so that the file shown stays a TOML file.
+  function siteFile() {
     const lines = [];
-    const keys = [];
+    const keys = [null];
+    const numbers = {};
     const put = (line, key) => {
       lines.push(line);
       keys.push(key || null);
     };
-    const scalar = (table, name, key, isText) => {
-      const v = field(name).value.trim();
-      if (v !== "") put(`${key} = ${isText ? quote(v) : value(v)}`, table + key);
+    const tomlValue = (name, text) =>
+      refusalOf(text, numeric[name]) === "" && text !== numeric[name].words ? text
+                                                                              : quote(text);
+    const valuesOf = (name) => {
+      const values = element(name).value.split("\n").map((t) => t.trim()).filter((t) => t);
+      numbers[name] = numbersOf(name).numbers;
+      return values.map((t) => tomlValue(name, t));
     };
-    scalar("", "title", "title", true);
-    scalar("", "units", "units", true);
+    const scalar = (name) => {
+      const v = element(name).value.trim();
+      if (v !== "") put(`${name} = ${numeric[name] ? tomlValue(name, v) : quote(v)}`, keyOf(name));
+    };
+    scalar("title");
+    scalar("units");
     put("");
     put("[record]");
-    // An array over lines of eight values.
-    const array = (name, key, values) => {
+    // An array over lines of six values.
+    const array = (name, values) => {
+      const key = keyOf(name);
       const rows = [];
-      for (let i = 0; i < values.length; i += 8) rows.push(values.slice(i, i + 8).join(", "));
+      for (let i = 0; i < values.length; i += 6) rows.push(values.slice(i, i + 6).join(", "));
       if (rows.length <= 1) return put(`${name} = [${rows.join("")}]`, key);
       put(`${name} = [`, key);
       rows.forEach((row, i) => put(`  ${row}${i + 1 < rows.length ? "," : ""}`, key));
       put("]", key);
     };
-    array("peaks", "record.peaks", list(field("peaks").value).map(value));
-    const years = list(field("years").value);
-    if (years.length > 0) array("years", "record.years", years.map(value));
-    scalar("record.", "tail_peaks", "tail_peaks");
+    array("peaks", valuesOf("peaks"));
+    const years = valuesOf("years");
+    if (years.length > 0) array("years", years);
+    scalar("tail_peaks");
     put("");
     put("[dose_response]");
-    for (const k of ["intercept", "intercept_se", "slope", "slope_se", "correlation"])
-      scalar("dose_response.", k, k);
+    for (const k of ["intercept", "intercept_se", "slope", "slope_se", "correlation"]) scalar(k);
     put("");
     put("[allowed]");
-    scalar("allowed.", "minimum", "minimum");
-    scalar("allowed.", "maximum", "maximum");
+    scalar("minimum");
+    scalar("maximum");
     put("");
     put("[run]");
-        for (const k of ["realizations", "simulations", "seed"]) scalar("run.", k, k);
-    const targets = list(field("targets").value);
-    if (targets.length > 0) put(`targets = [${targets.map(value).join(", ")}]`, "run.targets");
-    siteLines = [null, ...keys];
-    return lines.join("\n") + "\n";
+    for (const k of ["realizations", "simulations", "seed"]) scalar(k);
+    const targets = valuesOf("targets");
+    if (targets.length > 0) put(`targets = [${targets.join(", ")}]`, keyOf("targets"));
+    return { text: lines.join("\n") + "\n", keys, numbers };
   }
 
   function showSiteText() {
-    const text = siteText();
+    const text = siteFile().text;
     $("site-text").textContent = text;
     setGutter($("site-gutter"), text, 0);
   }
@@ -140,6 +251,30 @@
   function siteName() {
     const name = field("file").value.trim() || "site.toml";
     return name.endsWith(".toml") ? name : name + ".toml";
+  }
+
+  // The file name a title gives: its letters and digits in lower case, each
+  // run of anything else one hyphen ("Oz 8" gives oz-8.toml), accents
+  // dropped.
+  function nameOfTitle(title) {
+    const stem = title.normalize("NFKD").replace(/\p{M}/gu, "").toLowerCase()
+      .replace(/[^\p{L}\p{N}]+/gu, "-").slice(0, 60).replace(/^-+|-+$/g, "");
+    return (stem || "site") + ".toml";
+  }
+  let nameFollowsTitle = true;  // until the file name is edited
+  field("title").addEventListener("input", () => {
+    if (nameFollowsTitle) field("file").value = nameOfTitle(field("title").value);
+  });
+  field("file").addEventListener("input", () => {
+    nameFollowsTitle = field("file").value.trim() === "";
+  });
+
+  // How many lines that are not blank a list holds, beside it.
+  function showCounts() {
+    for (const e of document.querySelectorAll("[data-count-for]")) {
+      const n = element(e.dataset.countFor).value.split("\n").filter((t) => t.trim()).length;
+      e.textContent = `(${n} ${numeric[e.dataset.countFor].list}${n === 1 ? "" : "s"})`;
+    }
   }
 
   // ---- The text input ----
@@ -202,7 +337,7 @@
   const exampleCard = $("example-card").textContent;
 
   // The card into the text input, and its items into the form, with the
-  // units and years of its record.
+  // units and years of its record; the tab stays.
   function loadExample() {
     textArea.value = exampleCard;
     $("text-name").value = "riverside.in";
@@ -212,10 +347,11 @@
       field(name).value = v;
     };
     set("file", "riverside.toml");
+    nameFollowsTitle = true;
     set("title", items[0].replace(/_/g, " "));
     set("units", "ppb");
     set("peaks", items.slice(13, 49).join("\n"));
-    set("years", Array.from({ length: 36 }, (_, i) => 1987 + i).join(" "));
+    set("years", Array.from({ length: 36 }, (_, i) => 1987 + i).join("\n"));
     set("tail_peaks", "");
     set("realizations", items[4]);
     set("simulations", items[5]);
@@ -226,23 +362,74 @@
     set("correlation", items[10]);
     set("minimum", items[11]);
     set("maximum", items[12]);
-    set("seed", "");
     set("targets", "");
     showSiteText();
+    showCounts();
     clearMessages();
-    selectTab("text");
   }
   $("load-example").addEventListener("click", loadExample);
-  form.addEventListener("input", showSiteText);
 
   // ---- Messages beside what they name ----
 
+  const errorOf = (name) => document.querySelector(`.error[data-for="${keyOf(name)}"]`);
+
   function clearMessages() {
     for (const e of document.querySelectorAll(".error")) e.textContent = "";
-    for (const e of form.querySelectorAll("[aria-invalid]")) e.removeAttribute("aria-invalid");
+    for (const e of document.querySelectorAll("[aria-invalid]")) e.removeAttribute("aria-invalid");
     refreshTextGutter(0);
     setGutter($("site-gutter"), $("site-text").textContent, 0);
   }
+
+  // A message beside a field, which is marked (""; the mark goes); line: the
+  // field's line it names, selected when the field takes the focus.
+  function markField(name, message, line) {
+    errorOf(name).textContent = message;
+    if (message) element(name).setAttribute("aria-invalid", "true");
+    else element(name).removeAttribute("aria-invalid");
+    element(name).dataset.line = String(line || 0);
+  }
+
+  function focusField(name) {
+    const e = element(name);
+    e.focus();
+    const line = Number(e.dataset.line);
+    if (line > 0 && e.tagName === "TEXTAREA") selectLine(e, line);
+  }
+
+  // The line selected and scrolled to, two lines below the top.
+  function selectLine(area, line) {
+    const lines = area.value.split("\n");
+    const at = lines.slice(0, line - 1).join("\n").length + (line > 1 ? 1 : 0);
+    area.setSelectionRange(at, at + lines[line - 1].length);
+    area.scrollTop = Math.max(0, (line - 3) * parseFloat(getComputedStyle(area).lineHeight));
+  }
+
+  // A field's numbers checked: its message shown or cleared. The names of
+  // the fields refused.
+  function checkFields(names) {
+    const refused = [];
+    for (const name of names) {
+      const { refusal, line } = numbersOf(name);
+      markField(name, refusal, line);
+      if (refusal) refused.push(name);
+    }
+    return refused;
+  }
+
+  // The fields are checked when Run is pressed (not when one is left: a
+  // message appearing then would move the button under the pointer), and a
+  // refused field again as it is typed into, so that its message goes once
+  // it is mended.
+  for (const name of Object.keys(numeric)) {
+    element(name).addEventListener("input", () => {
+      if (element(name).hasAttribute("aria-invalid")) checkFields([name]);
+    });
+  }
+  form.addEventListener("input", () => {
+    showSiteText();
+    showCounts();
+  });
+  $("seed").addEventListener("input", showSiteText);
 
   // The engine's message: the lines between the heading of a failure and
   // "no output file was changed" (or what the run wrote, when it has no
@@ -264,43 +451,84 @@
     return 0;
   }
 
-  // Where a message points: the line of its file (a site file's "line L" or
-  // ":L:C", a card's "input item N", the first named), or 0.
+  // Where a message about a text points: the line of its file (a site
+  // file's "name:L:C: ", a card's "input item N", the first named), or 0.
   function lineOf(message, text) {
-    const site = message.match(/:(\d+):\d+/) || message.match(/\bline (\d+)/);
+    const site = message.match(/:(\d+):\d+: /) || message.match(/\bline (\d+)/);
     if (site) return Number(site[1]);
     const item = message.match(/input items? (\d+)/);
     return item ? lineOfItem(text, Number(item[1])) : 0;
   }
 
-  function showFailure(message, input) {
-    const line = lineOf(message, input.text);
-    if (input.fromForm) {
-      let key = siteLines[line] || null;
-      if (!key) {  // a key named in the message: "slope" in [dose_response]
-        const table = message.match(/\[(\w+)\]/);
-        const name = message.match(/"(\w+)"/) || message.match(/\bkey (\w+)/);
-        if (name) key = (table ? table[1] + "." : "") + name[1];
+  // A message of the engine about the form's site file, taken apart: the
+  // field it names (null when none), that field's line it names (0 for
+  // none) and the text after the file's place, which the user never sees
+  // as a file of its own. A missing key is that key's field; otherwise the
+  // field whose key the pointed-at line holds; a list's "peak 8" is the
+  // line of its eighth number.
+  function formPlace(message, input) {
+    let body = message;
+    let line = 0;
+    if (message.startsWith(input.name + ":")) {
+      const at = message.slice(input.name.length).match(/^:(?:(\d+):\d+:)? /);
+      if (at) {
+        line = Number(at[1] || 0);
+        body = message.slice(input.name.length + at[0].length);
       }
-      const where = key && document.querySelector(`.error[data-for="${key}"]`);
-      setGutter($("site-gutter"), input.text, line);
-      if (where) {
-        where.textContent = message;
-        form.querySelector(`[data-key="${key}"]`).setAttribute("aria-invalid", "true");
+    }
+    const missing = body.match(/^missing key "(\w+)"(?: in \[(\w+)\])?/);
+    const key = missing ? (missing[2] ? `${missing[2]}.${missing[1]}` : missing[1])
+                        : input.site.keys[line];
+    const name = key ? nameOfKey(key) : null;
+    let fieldLine = 0;
+    const kind = name && numeric[name];
+    if (kind && kind.list) {
+      const item = body.match(new RegExp(`\\b${kind.list} (\\d+)\\b`));
+      const number = item && input.site.numbers[name][Number(item[1]) - 1];
+      if (number) fieldLine = number.line;
+    }
+    return { name, fieldLine, body, line };
+  }
+
+  function showFailure(message, input) {
+    if (input.fromForm) {
+      const place = formPlace(message, input);
+      if (place.name) {
+        markField(place.name, (place.fieldLine ? `Line ${place.fieldLine}: ` : "") + place.body,
+                  place.fieldLine);
+        focusField(place.name);
         return;
       }
-      $("input-error").textContent = line > 0 ? `Line ${line} of the site file: ${message}`
-                                              : message;
+      setGutter($("site-gutter"), input.text, place.line);
+      $("input-error").textContent =
+        place.line > 0 ? `Line ${place.line} of the site file: ${place.body}` : place.body;
       return;
     }
-    refreshTextGutter(line);
-    $("input-error").textContent = line > 0 ? `Line ${line}: ${message}` : message;
-    if (line > 0) {
-      const lines = textArea.value.split("\n");
-      const at = lines.slice(0, line - 1).join("\n").length + (line > 1 ? 1 : 0);
-      textArea.setSelectionRange(at, at + lines[line - 1].length);
-      textArea.focus();
+    if (/--seed\b/.test(message)) {
+      markField("seed", message, 0);
+      return;
     }
+    // A site file's message names its place itself: the message as it is,
+    // with its line marked.
+    const line = lineOf(message, input.text);
+    const placed = message.startsWith(input.name + ":");
+    refreshTextGutter(line);
+    $("input-error").textContent = line > 0 && !placed ? `Line ${line}: ${message}` : message;
+    if (line > 0) {
+      textArea.focus();
+      selectLine(textArea, line);
+    }
+  }
+
+  // A successful form run's notes, each at its field's name in place of a
+  // place in the site file.
+  function formNotes(diagnostics, input) {
+    return diagnostics.split("\n").map((l) => {
+      if (!l.startsWith(input.name + ":")) return l;
+      const place = formPlace(l, input);
+      return place.name ? `${numeric[place.name] ? numeric[place.name].label
+                                                  : place.name}: ${place.body}` : place.body;
+    }).join("\n");
   }
 
   // ---- Running from the page ----
@@ -312,11 +540,30 @@
 
   const stem = (name) => name.replace(/^.*\//, "").replace(/\.[^.]*$/, "") || "peakrisk";
 
+  // The input of a run, or null when a field holds what is not a number
+  // (each such field then marked, with its message beside it).
   function currentInput() {
     if (tab === "form") {
-      const text = siteText();
+      const refused = checkFields(Object.keys(numeric));
       showSiteText();
-      return { text, name: siteName(), fromForm: true };
+      if (refused.length > 0) {
+        const labels = refused.map((n) => numeric[n].label);
+        const named = labels.length === 1 ? labels[0]
+          : labels.slice(0, -1).join(", ") + " and " + labels[labels.length - 1];
+        $("input-error").textContent =
+          `Not run: ${named} ${labels.length === 1 ? "holds" : "hold"} what the form cannot ` +
+          "read as a number (the message is beside the field)";
+        focusField(refused[0]);
+        return null;
+      }
+      const site = siteFile();
+      return { text: site.text, name: siteName(), fromForm: true, site };
+    }
+    const { refusal } = numbersOf("seed");
+    if (refusal) {
+      markField("seed", refusal, 0);
+      $("input-error").textContent = "Not run: the Seed is not a whole number";
+      return null;
     }
     const name = $("text-name").value.trim() || "input.in";
     return { text: textArea.value, name, fromForm: false };
@@ -358,8 +605,9 @@
     if (html) report.srcdoc = result.files[html];
     report.hidden = !html;
     $("console").textContent = result.console;
-    $("notes").textContent = result.diagnostics.trim();  // a successful run's notes
-    $("notes").hidden = result.diagnostics.trim() === "";
+    const notes = result.diagnostics.trim();  // a successful run's notes
+    $("notes").textContent = input.fromForm ? formNotes(notes, input) : notes;
+    $("notes").hidden = notes === "";
     $("results").hidden = false;
   }
 
@@ -367,9 +615,15 @@
     clearMessages();
     $("results").hidden = true;
     const input = currentInput();
+    if (!input) {
+      progressText.textContent = "";
+      return;
+    }
     const options = { name: input.name };
+    // The form writes the seed into its site file, whose run then repeats
+    // from that file alone; a text is given it as --seed.
     const seed = $("seed").value.trim();
-    if (seed !== "") options.seed = seed;
+    if (seed !== "" && !input.fromForm) options.seed = wholeValue(seed).toString();
     if (!input.fromForm) {  // a card names only the three files
       const s = stem(input.name);
       Object.assign(options, { html: s + ".html", json: s + ".json", realizations: s + ".csv" });
@@ -395,7 +649,8 @@
       }
     } catch (error) {
       progressText.textContent = "";
-      $("input-error").textContent = error.message;
+      if (/--seed\b/.test(error.message)) markField("seed", error.message, 0);
+      else $("input-error").textContent = error.message;
     } finally {
       runButton.disabled = false;
       stopButton.disabled = true;
@@ -405,5 +660,7 @@
   runButton.addEventListener("click", runFromPage);
   stopButton.addEventListener("click", () => window.peakrisk.stop());
 
+  // A first visit opens on the form, filled with the bundled example.
   loadExample();
+  selectTab("form");
 })();
