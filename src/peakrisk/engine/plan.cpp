@@ -93,16 +93,17 @@ step_result name_site_outputs(run_plan& plan, const run_request& r) {
   }
   for (std::size_t k = 0; k < n_classic; ++k) plan.in.names[k] = plan.names[k];
   if (r.outputs_anywhere) return std::nullopt;
+  // The whole path, as a person must see where it would write.
   const std::string allow = "; --outputs-anywhere allows it";
+  auto whole = [](const std::string& path) { return "\"" + escaped(path) + "\""; };
   if (!site.folder.empty() && !stays_inside(site.folder))
     return failure{place_in(plan, "outputs.folder") + "[outputs] folder " +
-                   peakrisk::quoted(site.folder) +
-                   " leads outside the site file's folder" + allow};
+                   whole(site.folder) + " leads outside the site file's folder" + allow};
   for (std::size_t k = 0; k < n_outputs; ++k)
     if (plan.from_site[k] && !plan.names[k].empty() && !stays_inside(plan.names[k])) {
-      const name_label label = site_name_label(plan, k);
-      return failure{label.where + label.what + " leads outside the outputs' folder" +
-                     allow};
+      const std::string key = std::string("outputs.") + output_table[k].key;
+      return failure{place_in(plan, key) + site_key_label(key) + " " +
+                     whole(plan.names[k]) + " leads outside the outputs' folder" + allow};
     }
   return std::nullopt;
 }
@@ -203,6 +204,14 @@ outcome<run_plan> plan_run(const run_request& r) {
   }
   if (step_result f = merge_findings(plan, r)) return *f;
   return plan;
+}
+
+std::string output_label(const run_plan& plan, std::size_t k) {
+  if (plan.is_site) {
+    const name_label label = site_name_label(plan, k);
+    return label.where + label.what;
+  }
+  return name_source(output_table[k]) + " " + plan.names[k];
 }
 
 step_result check_output_names(const run_plan& plan,

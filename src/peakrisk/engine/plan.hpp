@@ -75,6 +75,11 @@ step_result check_options(const run_request& request);
 // (outputs_anywhere).
 outcome<run_plan> plan_run(const run_request& request);
 
+// How messages name output k of the plan and its name: "--html r.html",
+// "input item 2 dose.txt", "riverside.toml:31:8: [outputs] html \"r.html\"",
+// "riverside.toml: [outputs] html (by default \"riverside.html\")".
+std::string output_label(const run_plan& plan, std::size_t k);
+
 // That no two outputs lead to one file and none to the input: leads_to[k]
 // names the file that output k's placed name leads to (the program: its
 // identity on disk; run(): the name itself), input the input's. The first

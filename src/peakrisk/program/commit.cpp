@@ -33,6 +33,7 @@ using route = output_entry::route;
 using entry = output_entry;
 
 constexpr int max_outputs = 16;
+constexpr int max_folders = 16;
 constexpr int max_signal = 65;
 
 // What a signal handler must reach, and so the one state of the program at
@@ -46,6 +47,8 @@ constexpr int max_signal = 65;
 struct guard_state {
   const char* temp_paths[max_outputs] = {};
   std::atomic<int> n_temps{0};
+  const char* made_folders[max_folders] = {};  // outermost first
+  std::atomic<int> n_folders{0};
   std::atomic<bool> committed{false};
   std::atomic<bool> announce{false};
   std::string note = "no output file was changed";
@@ -80,10 +83,12 @@ std::string base_of(const std::string& path) {
   return fs::path(path).filename().string();
 }
 
-// Async-signal-safe.
+// Async-signal-safe: the temporary files, then the folders made for them,
+// innermost first (rmdir leaves one that holds anything else).
 void remove_temporaries() {
   const int n = guard.n_temps.exchange(0);
   for (int i = 0; i < n; ++i) unlink(guard.temp_paths[i]);
+  for (int i = guard.n_folders.exchange(0); i-- > 0;) rmdir(guard.made_folders[i]);
 }
 
 void write_all(int fd, const char* text) {
@@ -611,6 +616,13 @@ bool same_target(const output_target& a, const output_target& b) {
   return a.path == b.path;
 }
 
+std::vector<int> stopping_signals() {
+  std::vector<int> signals(std::begin(asynchronous_signals),
+                           std::end(asynchronous_signals));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  return signals;
+}
+
 void install_output_guards() {
   for (int fd = 0; fd <= 2; ++fd)
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
@@ -620,9 +632,7 @@ void install_output_guards() {
     }
   std::signal(SIGPIPE, SIG_IGN);
   sigemptyset(&guard.waiting_signals);
-  for (int sig : asynchronous_signals) guard_signal(sig, &guard.waiting_signals);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-    guard_signal(sig, &guard.waiting_signals);
+  for (int sig : stopping_signals()) guard_signal(sig, &guard.waiting_signals);
   for (int sig : fault_signals) guard_signal(sig, nullptr);
   publish_note(output_set{});
   set_fatal_epilogue(on_fatal);
@@ -672,6 +682,16 @@ output_set::~output_set() {
     if (e.how != route::direct && !e.temp.empty()) unlink(e.temp.c_str());
   }
   if (!entries.empty()) guard.n_temps.store(0);
+  for (auto f = made_folders.rbegin(); f != made_folders.rend(); ++f) rmdir(f->c_str());
+  if (!made_folders.empty()) guard.n_folders.store(0);
+}
+
+void keep_made_folder(output_set& set, const std::string& path) {
+  set.made_folders.push_back(path);
+  const int n = guard.n_folders.load();
+  if (n == max_folders) return;  // more than any run makes: left, never wrongly removed
+  guard.made_folders[n] = strdup(path.c_str());  // kept for the process's life
+  guard.n_folders.store(n + 1);
 }
 
 outcome<std::size_t> open_output(output_set& set, const std::string& name,
@@ -783,6 +803,7 @@ step_result commit_outputs(output_set& set) {
   const std::vector<int> locks = lock_directories(set);
   pthread_sigmask(SIG_BLOCK, &guard.waiting_signals, nullptr);
   guard.n_temps.store(0);  // from here the commit removes what it leaves
+  guard.n_folders.store(0);
   guard.note_text.store(mid_commit_note);
   guard.note = mid_commit_note;  // what a failure in the commit would otherwise claim
 
@@ -814,6 +835,7 @@ step_result commit_outputs(output_set& set) {
   }
   release(set, locks);
   set.entries.clear();
+  set.made_folders.clear();
   return std::nullopt;
 }
 

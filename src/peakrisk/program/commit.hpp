@@ -89,15 +89,22 @@ struct output_entry {
   bool changed = false;
 };
 
-// The outputs of one run, in the order opened. Uncommitted when it goes,
-// it removes what it began.
+// The outputs of one run, in the order opened, and the folders made for
+// them. Uncommitted when it goes, it removes what it began: its temporary
+// files, and the folders it made where they are still empty.
 struct output_set {
   std::vector<output_entry> entries;
+  std::vector<std::string> made_folders;  // outermost first
   output_set() = default;
   output_set(const output_set&) = delete;
   output_set& operator=(const output_set&) = delete;
   ~output_set();
 };
+
+// Every catchable asynchronous signal whose default action ends the process
+// (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, ..., the real-time ones): the
+// signals that stop a run.
+std::vector<int> stopping_signals();
 
 // Installs what removes the temporary files of a failed or stopped run: a
 // handler for every catchable signal whose default action ends the process
@@ -111,6 +118,10 @@ void install_output_guards();
 // From here on a failed run says that its output files are unchanged (the
 // program calls it once the input file is open).
 void announce_unchanged_outputs();
+
+// Keeps a folder that the run made for its outputs in the set, so that a
+// failure or a stop before the commit removes it again (when still empty).
+void keep_made_folder(output_set& set, const std::string& path);
 
 // Opens output `what` (as "dose-risk file") named `name` by `source` (as
 // "input item 2" or "--html") into the set, at its temporary file or

@@ -24,6 +24,7 @@
 #include "peakrisk/program/commit.hpp"
 #include "peakrisk/program/console.hpp"
 #include "peakrisk/program/memory.hpp"
+#include "peakrisk/program/places.hpp"
 #include "peakrisk/program/progress.hpp"
 #include "peakrisk/program/reproduce.hpp"
 #include "peakrisk/program/sites.hpp"
@@ -33,90 +34,6 @@
 namespace peakrisk {
 
 namespace {
-
-// More than any input file of the program can usefully hold: the 49 items
-// at their longest and the words after them that the note counts.
-constexpr std::size_t max_input_bytes =
-    49 * (max_word_bytes + 1) + max_trailing_bytes + 1;
-
-// The input file's text and its identity.
-struct input_file {
-  std::string text;
-  output_target target;
-};
-
-failure input_failure(const std::string& detail) {
-  return failure{"Opps: Could not Open input file\n" + detail};
-}
-
-outcome<input_file> read_input(const char* name) {
-  const int fd = open(name, O_RDONLY);
-  if (fd < 0) return input_failure(std::string(name) + ": " + std::strerror(errno));
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return input_failure(std::string(name) + " is a directory");
-  }
-  input_file in;
-  in.target = resolve_output(name);
-  in.target.exists = true;
-  in.target.device = st.st_dev;
-  in.target.inode = st.st_ino;
-  char buf[1 << 16];
-  while (in.text.size() < max_input_bytes) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // an error reads as the end: the items then are missing
-    in.text.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return in;
-}
-
-// Where the outputs go: a site file's names into its folder (relative to
-// the site file's own), every name into --output-dir; and the folders to
-// create when the outputs are claimed, with how messages name them.
-struct output_places {
-  std::string site_folder;  // the site file's own folder, "" for the working one
-  const char* output_dir = nullptr;
-  std::vector<std::pair<std::string, std::string>> folders;  // path, name in messages
-
-  std::string place(const std::string& name, const site_file* site,
-                    const std::string& site_name) {
-    namespace fs = std::filesystem;
-    if (fs::path(name).is_absolute()) return name;
-    std::string base, named;
-    if (output_dir != nullptr) {
-      base = output_dir;
-      named = std::string("--output-dir ") + output_dir;
-    } else if (site != nullptr) {
-      base = (fs::path(site_folder) / site->folder).string();
-      named = site_place(site_name, *site, "outputs.folder") + "[outputs] folder " +
-              peakrisk::quoted(site->folder);
-    }
-    if (base.empty()) return name;
-    bool known = false;
-    for (const auto& f : folders) known = known || f.first == base;
-    if (!known) folders.emplace_back(base, named);
-    return (fs::path(base) / name).string();
-  }
-
-  step_result create_folders() const {
-    for (const auto& [path, named] : folders) {
-      std::error_code error;
-      std::filesystem::create_directories(path, error);
-      if (error) return failure{named + " cannot be created: " + error.message()};
-    }
-    return std::nullopt;
-  }
-};
-
-// What an output's placed name leads to, as check_output_names compares:
-// the identity of what exists, else the path it would create.
-std::string leads_to(const output_target& t) {
-  if (t.exists) return "file " + std::to_string(t.device) + ":" + std::to_string(t.inode);
-  return "path " + t.path;
-}
 
 // One run of a card or a site file, driving the course's steps: the status,
 // or the failure that ends it (the output set, going out of scope
@@ -165,22 +82,17 @@ outcome<int> run_one(const command_line& args, int argc, char** argv, int summar
   for (const std::string& n : plan.notes) note(n);
 
   output_places places;
-  places.site_folder = std::filesystem::path(args.input_name).parent_path().string();
-  places.output_dir = args.output_dir;
-  output_names placed;
+  const output_names placed =
+      place_outputs(plan, args.input_name, args.output_dir, &places);
   std::array<std::string, n_outputs> targets;
-  for (std::size_t k = 0; k < n_outputs; ++k) {
-    if (plan.names[k].empty()) continue;
-    placed[k] = places.place(plan.names[k], plan.from_site[k] ? &*plan.site : nullptr,
-                             args.input_name);
-    targets[k] = leads_to(resolve_output(placed[k]));
-  }
+  for (std::size_t k = 0; k < n_outputs; ++k)
+    if (!placed[k].empty()) targets[k] = leads_to(resolve_output(placed[k]));
   if (step_result f = check_output_names(plan, targets, leads_to(input.target)))
     return *f;
   output_set outputs;
   std::array<std::size_t, n_outputs> at{};
   auto claim = [&]() -> step_result {
-    if (step_result f = places.create_folders()) return f;
+    if (step_result f = make_folders(places, outputs)) return f;
     for (std::size_t k = 0; k < n_outputs; ++k) {
       if (placed[k].empty()) continue;
       const outcome<std::size_t> opened =

@@ -1,9 +1,11 @@
 #include "peakrisk/program/sites.hpp"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -11,8 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "peakrisk/engine/plan.hpp"
 #include "peakrisk/program/commit.hpp"
+#include "peakrisk/program/places.hpp"
 #include "peakrisk/program/program.hpp"
 #include "peakrisk/writers/echo.hpp"
 
@@ -20,8 +25,9 @@ namespace peakrisk {
 
 namespace {
 
-// What the signal handlers reach, as only process-wide state can be: the
-// run in progress and the signal that stops the program.
+// What the parent's handler reaches, as only process-wide state can be (a
+// handler receives no argument): the run in progress and the signal that
+// stops the program.
 std::atomic<pid_t> running{0};
 std::atomic<int> stopped_by{0};
 
@@ -31,41 +37,53 @@ void pass_on(int sig) {
   if (child > 0) kill(child, sig);
 }
 
-const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The stopping signals the parent passes on to the run in progress: every
+// one that is not ignored. One ignored when the program starts (SIGHUP
+// under nohup, SIGINT for a background job) stays ignored, in the parent
+// and in every child, as it would for a single run.
+std::vector<int> passed_on() {
+  std::vector<int> passed;
+  for (const int sig : stopping_signals()) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+        old.sa_handler == SIG_IGN)
+      continue;
+    passed.push_back(sig);
+  }
+  return passed;
+}
 
-void block_stop_signals(int how) {
+void block(const std::vector<int>& signals, int how) {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : stop_signals) sigaddset(&set, sig);
+  for (const int sig : signals) sigaddset(&set, sig);
   sigprocmask(how, &set, nullptr);
 }
 
-// How a run that a signal ended ended.
+// How a run that a signal ended ended: "stopped by SIGUSR1".
 std::string ended_by(int sig) {
-  switch (sig) {
-    case SIGINT:
-      return "stopped by SIGINT";
-    case SIGTERM:
-      return "stopped by SIGTERM";
-    case SIGHUP:
-      return "stopped by SIGHUP";
-    default:
-      return "failed: ended by signal " + std::to_string(sig) + " (" + strsignal(sig) +
-             ")";
-  }
+  if (const char* abbrev = sigabbrev_np(sig))
+    return std::string("stopped by SIG") + abbrev;
+  return "stopped by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
 }
 
 // The child: the run of one site file, its console set aside unless it is a
 // check, its summary line into `summary`; what it returns ends the child's
-// program.
-outcome<int> run_child(const command_line& args, const char* site, int argc, char** argv,
+// program. It stops, as stopped by SIGTERM, when the parent ends first.
+outcome<int> run_child(const command_line& args, const std::vector<int>& passed,
+                       pid_t parent, const char* site, int argc, char** argv,
                        int summary) {
   // The parent's handlers pass a stop on; the child's own stop its run, as
   // they would in a program of its own (they are installed over the
-  // default actions only).
-  for (int sig : stop_signals) std::signal(sig, SIG_DFL);
+  // default actions only, so what is ignored stays so).
+  for (const int sig : passed) std::signal(sig, SIG_DFL);
   install_output_guards();
-  block_stop_signals(SIG_UNBLOCK);
+  const bool term_ignored =
+      std::find(passed.begin(), passed.end(), SIGTERM) == passed.end();
+  prctl(PR_SET_PDEATHSIG, term_ignored ? SIGKILL : SIGTERM);
+  // A parent that ended before the request was made is not there to tell.
+  if (getppid() != parent) std::raise(term_ignored ? SIGKILL : SIGTERM);
+  block(passed, SIG_UNBLOCK);
   if (!args.check) {
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, STDOUT_FILENO);
@@ -92,13 +110,61 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
+// The outputs of every site file of the command against each other's and
+// against the site files themselves, before any runs: two runs must not
+// write one file, nor a run over another's site file. A site file that
+// cannot be read or planned is left to its own run, which says why.
+step_result check_sites_together(const command_line& args) {
+  struct written {
+    const char* site;
+    std::string label, path, leads;
+  };
+  std::vector<written> outputs;
+  std::vector<std::pair<const char*, std::string>> inputs;
+  for (const char* site : args.sites) {
+    const outcome<input_file> input = read_input(site);
+    if (!input) continue;
+    inputs.emplace_back(site, leads_to(input->target));
+    run_request request = args.run;
+    request.input_text = input->text;
+    request.input_name = site;
+    const outcome<run_plan> plan = plan_run(request);
+    if (!plan) continue;
+    output_places places;
+    const output_names placed = place_outputs(*plan, site, args.output_dir, &places);
+    for (std::size_t k = 0; k < n_outputs; ++k)
+      if (!placed[k].empty())
+        outputs.push_back({site, output_label(*plan, k), placed[k],
+                           leads_to(resolve_output(placed[k]))});
+  }
+  const std::string none = "; no site file of the command was run";
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const written& a = outputs[i];
+    for (std::size_t j = 0; j < i; ++j) {
+      const written& b = outputs[j];
+      if (a.site != b.site && a.leads == b.leads)
+        return failure{"the site files " + std::string(b.site) + " and " + a.site +
+                       " would write one file, " + a.path + ": " + b.label + ", and " +
+                       a.label + none};
+    }
+    for (const auto& [site, leads] : inputs)
+      if (a.leads == leads && a.site != site)
+        return failure{a.label + " leads to the site file " + site +
+                       " of the same command" + none};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 outcome<int> run_sites(const command_line& args, int argc, char** argv) {
+  if (step_result f = check_sites_together(args)) return *f;
+  const std::vector<int> passed = passed_on();
   struct sigaction action {};
   action.sa_handler = pass_on;
   sigemptyset(&action.sa_mask);
-  for (int sig : stop_signals) sigaction(sig, &action, nullptr);
+  for (const int sig : passed) sigaction(sig, &action, nullptr);
+  const pid_t parent = getpid();
 
   int status = 0;
   for (const char* site : args.sites) {
@@ -113,22 +179,22 @@ outcome<int> run_sites(const command_line& args, int argc, char** argv) {
     std::fflush(stderr);
     // Until the child has its own handlers and the parent knows the child,
     // a stop waits.
-    block_stop_signals(SIG_BLOCK);
+    block(passed, SIG_BLOCK);
     const pid_t child = fork();
     if (child == 0) {
       close(pipe_ends[0]);
-      return run_child(args, site, argc, argv, pipe_ends[1]);
+      return run_child(args, passed, parent, site, argc, argv, pipe_ends[1]);
     }
     close(pipe_ends[1]);
     if (child < 0) {
-      block_stop_signals(SIG_UNBLOCK);
+      block(passed, SIG_UNBLOCK);
       close(pipe_ends[0]);
       say(site_summary_line(site, std::string("not run: ") + std::strerror(errno)));
       status = 1;
       continue;
     }
     running.store(child);
-    block_stop_signals(SIG_UNBLOCK);
+    block(passed, SIG_UNBLOCK);
     const std::string summary = read_all(pipe_ends[0]);
     close(pipe_ends[0]);
     int wait_status = 0;
@@ -148,7 +214,8 @@ outcome<int> run_sites(const command_line& args, int argc, char** argv) {
       say(site_summary_line(site, ended_by(WTERMSIG(wait_status))));
   }
   if (const int sig = stopped_by.load()) {
-    // Ended as killed by the signal, as a single run is.
+    // Ended as killed by the signal, as a single run is; the run in progress
+    // has said what it left.
     std::signal(sig, SIG_DFL);
     std::raise(sig);
   }
