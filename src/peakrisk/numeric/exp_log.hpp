@@ -21,11 +21,16 @@
 //
 // The others are built on these and are not correctly rounded: pow for
 // x > 0 carries y log(x) in two doubles (within about 1 unit), atanh and tanh
-// within a few units.
+// within a few units. expm1(x) = e^x - 1 is x + x^2 (1/2 + x/6 + ... +
+// x^4/720) for |x| < 2^-9, elsewhere 2^m hi - 1 summed exactly from the
+// exponential's parts (cancellation costs at most 9 of their 68 bits), and
+// -1 below -40: within 1 unit, correctly rounded in all but 2 of 200000
+// arguments over its range and in every one of the test's table of 3142,
+// computed independently (mpmath at 200 bits).
 //
 // Special values follow the C library: NaN in, NaN out; exp overflows to
 // +inf and underflows to +0; log(0) = -inf, log of a negative number NaN,
-// log(+inf) = +inf.
+// log(+inf) = +inf; expm1(-inf) = -1, expm1(+-0) = +-0.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +43,7 @@ double portable_exp(double x);
 double portable_log(double x);
 double portable_log10(double x);
 double portable_log1p(double x);
+double portable_expm1(double x);
 double portable_pow(double x, double y);  // x > 0 (other x: NaN)
 double portable_atanh(double x);
 double portable_tanh(double x);
