@@ -110,6 +110,31 @@ TEST(PortableExpLog, Expm1AgreesWithTheIndependentTable) {
   EXPECT_GE(rounded, counted - counted / 1000);
 }
 
+// The rounding errors of sums and products against exact rational
+// arithmetic: sums exactly, products within their bound of 2^-103 |a b|
+// (sums that nearly cancel, products over many scales, a quotient's
+// remainder).
+TEST(PortableExpLog, SumAndProductErrorsAgreeWithExactArithmetic) {
+  std::ifstream in(PEAKRISK_TEST_DATA "/error_free_reference.txt");
+  int sums = 0, products = 0;
+  for (std::string name, a_text, b_text, e_text;
+       in >> name >> a_text >> b_text >> e_text;) {
+    const double a = std::strtod(a_text.c_str(), nullptr);
+    const double b = std::strtod(b_text.c_str(), nullptr);
+    const double want = std::strtod(e_text.c_str(), nullptr);
+    if (name == "sum") {
+      ++sums;
+      EXPECT_EQ(sum_error(a, b), want) << a_text << " + " << b_text;
+    } else {
+      ++products;
+      EXPECT_LE(std::fabs(product_error(a, b) - want), 0x1p-103 * std::fabs(a * b))
+          << a_text << " * " << b_text;
+    }
+  }
+  EXPECT_GE(sums, 600);
+  EXPECT_GE(products, 900);
+}
+
 TEST(PortableExpLog, SpecialValues) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -636,6 +636,22 @@ double portable_atanh(double x) {
   return std::copysign(0.5 * portable_log1p(2.0 * a / (1.0 - a)), x);
 }
 
+double sum_error(double a, double b) {
+  double s, e;
+  two_sum<double>(a, b, &s, &e);
+  return e;
+}
+
+double product_error(double a, double b) {
+  double ah, al, bh, bl;
+  split<double>(a, &ah, &al);
+  split<double>(b, &bh, &bl);
+  // ah bh - p is exact, and so are the cross products (26 + 27 bits); al bl
+  // (27 + 27 bits, below 2^-50 |a b|) may round.
+  const double p = a * b;
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
 namespace {
 
 constexpr int widest_lanes() {
