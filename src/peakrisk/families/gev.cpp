@@ -1,0 +1,283 @@
+#include "peakrisk/families/gev.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "peakrisk/families/gumbel.hpp"
+#include "peakrisk/families/internal/sample.hpp"
+#include "peakrisk/families/internal/small_solve.hpp"
+#include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
+
+namespace peakrisk {
+
+using families_detail::expm1_of;
+using families_detail::log1mexp;
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// phi(w) = log1p(w)/w given L = log1p(w).
+double phi_of(double w, double l) {
+  if (std::fabs(w) < 1e-8) return 1.0 - w * (0.5 - w * (1.0 / 3.0));
+  return l / w;
+}
+
+// The series of phi'(w) = sum_{k>=1} (-1)^k k/(k+1) w^(k-1) and phi''(w) =
+// sum_{k>=2} (-1)^k k(k-1)/(k+1) w^(k-2), 18 terms each.
+struct phi_series {
+  double d1[18], d2[18];
+  constexpr phi_series() : d1(), d2() {
+    for (int j = 0; j < 18; ++j) {
+      const int k1 = j + 1, k2 = j + 2;
+      d1[j] = (k1 % 2 ? -1.0 : 1.0) * k1 / (k1 + 1.0);
+      d2[j] = (k2 % 2 ? -1.0 : 1.0) * k2 * (k2 - 1.0) / (k2 + 1.0);
+    }
+  }
+};
+constexpr phi_series series{};
+
+double horner(const double* c, double w) {
+  double r = c[17];
+  for (int j = 16; j >= 0; --j) r = c[j] + w * r;
+  return r;
+}
+
+double dphi(double w, double l) {
+  if (std::fabs(w) < 0.1) return horner(series.d1, w);
+  return (w / (1.0 + w) - l) / (w * w);
+}
+
+double d2phi(double w, double l) {
+  if (std::fabs(w) < 0.1) return horner(series.d2, w);
+  const double s = 1.0 + w;
+  return (2.0 * l / w - (2.0 + 3.0 * w) / (s * s)) / (w * w);
+}
+
+// t = (1 + shape z)^(-1/shape) with its support: +inf below a lower end, 0
+// above an upper end.
+double t_of(gev_params d, double x) {
+  const double z = (x - d.location) / d.scale;
+  const double w = d.shape * z;
+  if (!(w > -1.0)) return d.shape > 0.0 ? infinity : 0.0;
+  return portable_exp(-z * phi_of(w, portable_log1p(w)));
+}
+
+// expm1(-shape ly)/shape, -ly at shape 0.
+double excess_of(double shape, double ly) {
+  return shape == 0.0 ? -ly : expm1_of(-shape * ly) / shape;
+}
+
+double clamp(double v, double lo, double hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The log-likelihood at (mu, sigma, xi) and, when g is given, its gradient
+// and (h given) Hessian, row-major. False when sigma <= 0 or a point lies
+// off the support.
+bool evaluate(const double* theta, std::int32_t n, dvec x, double* l, double* g,
+              double* h) {
+  const double mu = theta[0], sigma = theta[1], xi = theta[2];
+  if (!(sigma > 0.0)) return false;
+  double sl = 0.0, g0 = 0.0, g1 = 0.0, g2 = 0.0;
+  double h00 = 0.0, h01 = 0.0, h11 = 0.0, h02 = 0.0, h12 = 0.0, h22 = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double z = (x[i] - mu) / sigma;
+    const double w = xi * z;
+    if (!(w > -1.0)) return false;
+    const double s = 1.0 + w;
+    const double lg = portable_log1p(w);
+    const double u = z * phi_of(w, lg);
+    const double t = portable_exp(-u);
+    sl += -lg - u - t;
+    if (g == nullptr) continue;
+    const double p1 = dphi(w, lg);
+    const double hz = (t - 1.0 - xi) / s;
+    const double hx = -z / s - (1.0 - t) * z * z * p1;
+    g0 -= hz;
+    g1 -= 1.0 + z * hz;
+    g2 += hx;
+    if (h == nullptr) continue;
+    const double p2 = d2phi(w, lg);
+    const double zz = z * z;
+    const double hzz = (-t - xi * (t - 1.0 - xi)) / (s * s);
+    const double hzx = -(t * zz * p1 + 1.0) / s - (t - 1.0 - xi) * z / (s * s);
+    const double hxx = zz / (s * s) - t * zz * zz * p1 * p1 - (1.0 - t) * zz * z * p2;
+    h00 += hzz;
+    h01 += hz + z * hzz;
+    h11 += 1.0 + 2.0 * z * hz + zz * hzz;
+    h02 -= hzx;
+    h12 -= z * hzx;
+    h22 += hxx;
+  }
+  *l = sl - n * portable_log(sigma);
+  if (g != nullptr) {
+    g[0] = g0 / sigma;
+    g[1] = g1 / sigma;
+    g[2] = g2;
+  }
+  if (h != nullptr) {
+    const double v = sigma * sigma;
+    h[0] = h00 / v;
+    h[1] = h[3] = h01 / v;
+    h[4] = h11 / v;
+    h[2] = h[6] = h02 / sigma;
+    h[5] = h[7] = h12 / sigma;
+    h[8] = h22;
+  }
+  return true;
+}
+
+}  // namespace
+
+double log_pdf(gev_params d, double x) {
+  const double z = (x - d.location) / d.scale;
+  const double w = d.shape * z;
+  if (!(w > -1.0)) return -infinity;
+  const double lg = portable_log1p(w);
+  const double u = z * phi_of(w, lg);
+  return -portable_log(d.scale) - lg - u - portable_exp(-u);
+}
+
+double cdf(gev_params d, double x) {
+  return portable_exp(-t_of(d, x));
+}
+double sf(gev_params d, double x) {
+  return -expm1_of(-t_of(d, x));
+}
+double log_cdf(gev_params d, double x) {
+  return -t_of(d, x);
+}
+double log_sf(gev_params d, double x) {
+  const double t = t_of(d, x);
+  return t == infinity ? 0.0 : log1mexp(t);
+}
+double quantile(gev_params d, double p) {
+  return d.location + d.scale * excess_of(d.shape, portable_log(-portable_log(p)));
+}
+double isf(gev_params d, double q) {
+  return d.location + d.scale * excess_of(d.shape, portable_log(-portable_log1p(-q)));
+}
+
+gev_interval truncate(gev_params d, double lo, double hi) {
+  gev_interval t;
+  t.d = d;
+  t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
+  t.log10_lo = portable_log10(lo);
+  t.log10_hi = portable_log10(hi);
+  return t;
+}
+
+double draw(const gev_interval& t, double u) {
+  const double ly = portable_log(-log_lower_of(t.m, u));
+  return clamp(t.d.location + t.d.scale * excess_of(t.d.shape, ly), t.m.lo, t.m.hi);
+}
+
+double draw_log10(const gev_interval& t, double u) {
+  return clamp(portable_log10(draw(t, u)), t.log10_lo, t.log10_hi);
+}
+
+void draws(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
+  log_lowers(t.m, count, u, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] = -x[i];
+  portable_logs(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i)
+    x[i] = clamp(t.d.location + t.d.scale * excess_of(t.d.shape, x[i]), t.m.lo, t.m.hi);
+}
+
+void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
+  draws(t, count, u, x);
+  portable_log10s(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.log10_lo, t.log10_hi);
+}
+
+double log_likelihood(gev_params d, std::int32_t n, dvec x) {
+  const double theta[3] = {d.location, d.scale, d.shape};
+  double l;
+  return evaluate(theta, n, x, &l, nullptr, nullptr) ? l : -infinity;
+}
+
+void observed_information(gev_params d, std::int32_t n, dvec x, double* info) {
+  const double theta[3] = {d.location, d.scale, d.shape};
+  double l, g[3];
+  if (!evaluate(theta, n, x, &l, g, info)) {
+    for (int i = 0; i < 9; ++i) info[i] = 0.0;
+    return;
+  }
+  for (int i = 0; i < 9; ++i) info[i] = -info[i];
+}
+
+family_fit fit_gev(std::int32_t n, dvec x) {
+  family_fit f;
+  f.id = family::gev;
+  f.n = n;
+  const families_detail::sample_shape shape = families_detail::shape_of(n, x);
+  if (shape.distinct < 3 || 3 * static_cast<std::int64_t>(shape.at_min) >= 2 * n) {
+    f.parameters[0] = shape.min;
+    f.flags = fit_unfittable;
+    return f;
+  }
+  const family_fit start = fit_gumbel(n, x);
+  double theta[3] = {start.parameters[0], start.parameters[1], 0.0};
+  double l, g[3], h[9];
+  evaluate(theta, n, x, &l, g, h);
+  constexpr std::int32_t max_steps = 100;
+  constexpr std::int32_t max_halvings = 60;
+  constexpr double small_step = 0x1p-43;
+  bool converged = false, held = false;
+  std::int32_t it = 0;
+  while (it < max_steps) {
+    ++it;
+    held = (theta[2] <= gev_shape_lowest && g[2] < 0.0) ||
+           (theta[2] >= gev_shape_highest && g[2] > 0.0);
+    const int k = held ? 2 : 3;
+    // The ascent step: (-H + damping) d = g over the free parameters.
+    double a[9], d[3] = {0.0, 0.0, 0.0};
+    for (int r = 0; r < k; ++r)
+      for (int c = 0; c < k; ++c) a[k * r + c] = -h[3 * r + c];
+    families_detail::damped_solve(k, a, g, d);
+    double reach = 1.0;
+    if (!held && d[2] != 0.0) {
+      const double bound = d[2] > 0.0 ? gev_shape_highest : gev_shape_lowest;
+      const double room = (bound - theta[2]) / d[2];
+      if (room < reach) reach = room > 0.0 ? room : 0.0;
+    }
+    double next[3], nl = 0.0, alpha = reach;
+    bool accepted = false;
+    for (std::int32_t j = 0; j <= max_halvings && alpha > 0.0; ++j, alpha *= 0.5) {
+      for (int c = 0; c < 3; ++c) next[c] = theta[c] + alpha * d[c];
+      if (alpha == reach && reach < 1.0)
+        next[2] = d[2] > 0.0 ? gev_shape_highest : gev_shape_lowest;
+      if (next[2] > gev_shape_highest) next[2] = gev_shape_highest;
+      if (next[2] < gev_shape_lowest) next[2] = gev_shape_lowest;
+      if (evaluate(next, n, x, &nl, nullptr, nullptr) && nl >= l) {
+        accepted = true;
+        break;
+      }
+    }
+    if (!accepted) {
+      converged = true;
+      break;
+    }
+    const bool small = std::fabs(next[0] - theta[0]) <= small_step * theta[1] &&
+                       std::fabs(next[1] - theta[1]) <= small_step * theta[1] &&
+                       std::fabs(next[2] - theta[2]) <= small_step;
+    for (int c = 0; c < 3; ++c) theta[c] = next[c];
+    evaluate(theta, n, x, &l, g, h);
+    if (small) {
+      converged = true;
+      break;
+    }
+  }
+  held = (theta[2] <= gev_shape_lowest && g[2] < 0.0) ||
+         (theta[2] >= gev_shape_highest && g[2] > 0.0);
+  for (int c = 0; c < 3; ++c) f.parameters[c] = theta[c];
+  f.log_likelihood = l;
+  f.iterations = it;
+  if (held) f.flags |= fit_shape_at_bound;
+  if (!converged) f.flags |= fit_not_converged;
+  return f;
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,89 @@
+// The generalized extreme value family for maxima:
+//   F(x) = exp(-t),  t = (1 + shape z)^(-1/shape),  z = (x - location)/scale,
+// on 1 + shape z > 0 (t = exp(-z) at shape 0, the Gumbel family); shape > 0
+// is heavy-tailed with a lower end location - scale/shape, shape < 0 has an
+// upper end location - scale/shape.
+//
+// Evaluation: t = exp(-z phi(w)), w = shape z, phi(w) = log1p(w)/w (its
+// series below |w| = 1e-8), so that a shape near 0 costs no digits; then
+// ln F = -t, F = exp(-t), S = -expm1(-t), ln S = ln(1 - e^-t) split at ln 2;
+// quantile(p) = location + scale expm1(-shape ln(-ln p))/shape, isf(q) the
+// same with ln(1 - q) by log1p (the limits at shape 0: -ln(-ln p)). Below
+// the lower end F = 0, above the upper end F = 1. Test table: within 1e-14
+// relative in both tails.
+//
+// Fit. A bootstrap resample of a short record is a small sample full of
+// ties, and there the likelihood of the three parameters is at its worst:
+// for shape < -1 it is unbounded (the upper end onto the largest value),
+// below -1/2 the estimate is not regular, and above 1/2 the fitted
+// distribution has infinite variance and the shape's estimate is wild. The
+// shape is therefore held to [-1/2, 1/2] (the range used for short records
+// of annual maxima in hydrology, where the unrestricted estimate is known to
+// be unreliable): the fit is the maximum of the likelihood over that range,
+// flagged fit_shape_at_bound when it lies on a bound. Inside the range the
+// maximum exists when the sample has 3 distinct values and its smallest
+// value makes up less than 2/3 of it (fit.hpp); others are unfittable.
+//
+// Method: Newton's method on all three parameters from the Gumbel fit
+// (shape 0), with the analytic gradient and Hessian. The Hessian's shape
+// terms take the derivatives of phi, by their series below |w| = 0.1 (18
+// terms, below 1e-16) and in closed form above. A Hessian that is not
+// negative definite is damped (Levenberg-Marquardt on its diagonal, the
+// factor stepped by 10). A step is halved until the likelihood does not fall
+// and every point stays inside the support; a step across a shape bound is
+// cut at the bound, and at a bound whose gradient points outward the shape
+// is held and the step is taken in location and scale alone. It stops when
+// a step moves no parameter by more than 2^-43 of its scale (location and
+// scale relative to the scale, the shape absolutely), or when no step
+// raises the likelihood; at most 100 steps of at most 60 halvings.
+#pragma once
+
+#include <cstdint>
+
+#include "peakrisk/families/fit.hpp"
+#include "peakrisk/families/interval.hpp"
+#include "peakrisk/numeric/arrays.hpp"
+
+namespace peakrisk {
+
+struct gev_params {
+  double location;
+  double scale;
+  double shape;
+};
+
+inline constexpr double gev_shape_lowest = -0.5;
+inline constexpr double gev_shape_highest = 0.5;
+
+double log_pdf(gev_params d, double x);
+double cdf(gev_params d, double x);
+double sf(gev_params d, double x);
+double log_cdf(gev_params d, double x);
+double log_sf(gev_params d, double x);
+double quantile(gev_params d, double p);
+double isf(gev_params d, double q);
+
+struct gev_interval {
+  gev_params d;
+  interval_mass m;
+  double log10_lo, log10_hi;
+};
+gev_interval truncate(gev_params d, double lo, double hi);
+
+// x = location + scale expm1(-shape ln y)/shape, y = -ln F of the point
+// (interval.hpp); the log10 form takes the decimal logarithm of x (lo > 0).
+// Clamped.
+double draw(const gev_interval& t, double u);
+double draw_log10(const gev_interval& t, double u);
+void draws(const gev_interval& t, std::int32_t count, dvec u, dvec x);
+void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x);
+
+family_fit fit_gev(std::int32_t n, dvec x);
+inline gev_params gev_of(const family_fit& f) {
+  return {f.parameters[0], f.parameters[1], f.parameters[2]};
+}
+double log_likelihood(gev_params d, std::int32_t n, dvec x);  // -inf off the support
+// Row-major 3 x 3 into info[0..8], the order location, scale, shape.
+void observed_information(gev_params d, std::int32_t n, dvec x, double* info);
+
+}  // namespace peakrisk

@@ -1,0 +1,182 @@
+#include "peakrisk/families/gumbel.hpp"
+
+#include <cmath>
+
+#include "peakrisk/families/internal/sample.hpp"
+#include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/owned.hpp"
+
+namespace peakrisk {
+
+using families_detail::expm1_of;
+using families_detail::log1mexp;
+
+namespace {
+
+double e_of(gumbel_params d, double x) {
+  return portable_exp(-(x - d.location) / d.scale);
+}
+
+double clamp(double v, double lo, double hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+}  // namespace
+
+double log_pdf(gumbel_params d, double x) {
+  const double z = (x - d.location) / d.scale;
+  return -portable_log(d.scale) - z - portable_exp(-z);
+}
+
+double cdf(gumbel_params d, double x) {
+  return portable_exp(-e_of(d, x));
+}
+double sf(gumbel_params d, double x) {
+  return -expm1_of(-e_of(d, x));
+}
+double log_cdf(gumbel_params d, double x) {
+  return -e_of(d, x);
+}
+double log_sf(gumbel_params d, double x) {
+  return log1mexp(e_of(d, x));
+}
+double quantile(gumbel_params d, double p) {
+  return d.location - d.scale * portable_log(-portable_log(p));
+}
+double isf(gumbel_params d, double q) {
+  return d.location - d.scale * portable_log(-portable_log1p(-q));
+}
+
+gumbel_interval truncate(gumbel_params d, double lo, double hi) {
+  gumbel_interval t;
+  t.d = d;
+  t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
+  t.log10_lo = portable_log10(lo);
+  t.log10_hi = portable_log10(hi);
+  return t;
+}
+
+double draw(const gumbel_interval& t, double u) {
+  const double lf = log_lower_of(t.m, u);
+  return clamp(t.d.location - t.d.scale * portable_log(-lf), t.m.lo, t.m.hi);
+}
+
+double draw_log10(const gumbel_interval& t, double u) {
+  return clamp(portable_log10(draw(t, u)), t.log10_lo, t.log10_hi);
+}
+
+void draws(const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
+  log_lowers(t.m, count, u, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] = -x[i];
+  portable_logs(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i)
+    x[i] = clamp(t.d.location - t.d.scale * x[i], t.m.lo, t.m.hi);
+}
+
+void draws_log10(const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
+  draws(t, count, u, x);
+  portable_log10s(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.log10_lo, t.log10_hi);
+}
+
+double log_likelihood(gumbel_params d, std::int32_t n, dvec x) {
+  double s = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  return s;
+}
+
+family_fit fit_gumbel(std::int32_t n, dvec x) {
+  family_fit f;
+  f.id = family::gumbel;
+  f.n = n;
+  const families_detail::sample_shape shape = families_detail::shape_of(n, x);
+  if (shape.distinct < 2) {
+    f.parameters[0] = x[1];
+    f.flags = fit_unfittable;
+    return f;
+  }
+  double sum = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) sum += x[i];
+  const double mean0 = sum / n;
+  double corr = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) corr += x[i] - mean0;
+  const double mean = mean0 + corr / n;
+  owned_dvector d(1, n), w(1, n);
+  double ss = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    d[i] = x[i] - mean;
+    ss += d[i] * d[i];
+  }
+  const double dmin = shape.min - mean;
+  double s = 0.7796968012336761 * std::sqrt(ss / n);  // sqrt(6) / pi * sd
+  double lo = 0.0, hi = 0.0;                          // hi = 0: still open
+  double a = 0.0;
+  std::int32_t it = 0;
+  constexpr std::int32_t max_evaluations = 200;
+  bool converged = false;
+  while (it < max_evaluations) {
+    ++it;
+    const double r = -1.0 / s;
+    for (std::int32_t i = 1; i <= n; ++i) w[i] = (d[i] - dmin) * r;
+    portable_exps(n, w.get(), w.get());
+    a = 0.0;
+    double b = 0.0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      a += w[i];
+      b += w[i] * d[i];
+    }
+    const double m = b / a;
+    double c = 0.0;
+    for (std::int32_t i = 1; i <= n; ++i) c += w[i] * (d[i] - m) * (d[i] - m);
+    const double h = -s - m;
+    const double dh = -1.0 - c / (a * s * s);
+    if (h == 0.0) {
+      converged = true;
+      break;
+    }
+    if (h > 0.0)
+      lo = s;
+    else
+      hi = s;
+    double next = s - h / dh;
+    if (!(next > lo) || (hi > 0.0 && !(next < hi)))
+      next = hi > 0.0 ? (lo > 0.0 ? 0.5 * (lo + hi) : 0.5 * hi) : 2.0 * lo;
+    const double step = next - s;
+    s = next;
+    if (std::fabs(step) <= 0x1p-50 * s) {
+      converged = true;
+      break;
+    }
+  }
+  const double r = -1.0 / s;
+  for (std::int32_t i = 1; i <= n; ++i) w[i] = (d[i] - dmin) * r;
+  portable_exps(n, w.get(), w.get());
+  a = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) a += w[i];
+  f.parameters[0] = mean + (dmin - s * portable_log(a / n));
+  f.parameters[1] = s;
+  f.iterations = it;
+  if (!converged) f.flags |= fit_not_converged;
+  f.log_likelihood = log_likelihood(gumbel_of(f), n, x);
+  return f;
+}
+
+void observed_information(gumbel_params d, std::int32_t n, dvec x, double* info) {
+  // l = -n ln s - sum z - sum e^-z; sums of e = e^-z, z, z e, z^2 e.
+  double se = 0.0, sz = 0.0, sze = 0.0, szze = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double z = (x[i] - d.location) / d.scale;
+    const double e = portable_exp(-z);
+    se += e;
+    sz += z;
+    sze += z * e;
+    szze += z * z * e;
+  }
+  const double v = d.scale * d.scale;
+  info[0] = se / v;
+  info[1] = info[2] = (n - se + sze) / v;
+  info[3] = (-n + 2.0 * (sz - sze) + szze) / v;
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,59 @@
+// The Gumbel family for maxima: F(x) = exp(-exp(-z)), z = (x - location)/scale.
+//
+// With e = exp(-z): ln F = -e, F = exp(-e), S = -expm1(-e), ln S = ln(1 -
+// e^-e) by the split at ln 2; quantile(p) = location - scale ln(-ln p),
+// isf(q) = location - scale ln(-ln(1 - q)) with ln(1 - q) by log1p. Within
+// a few ulp of the exact functions of the rounded z (test table: below
+// 1e-14 relative in both tails).
+//
+// Fit: with d = x - mean(x), the profile equation in the scale
+//   h(s) = -s - sum w_i d_i / sum w_i = 0,  w_i = exp(-(d_i - min d) / s),
+// falls strictly (h' = -1 - var_w(d)/s^2) from -min d > 0 to -infinity:
+// one root. Newton's method from s0 = sqrt(6) sd / pi inside a bracket
+// narrowed by every evaluation, as for the Weibull shape (4 ulp, at most 200
+// evaluations); then location = mean + min d - s ln(mean w).
+#pragma once
+
+#include <cstdint>
+
+#include "peakrisk/families/fit.hpp"
+#include "peakrisk/families/interval.hpp"
+#include "peakrisk/numeric/arrays.hpp"
+
+namespace peakrisk {
+
+struct gumbel_params {
+  double location;
+  double scale;
+};
+
+double log_pdf(gumbel_params d, double x);
+double cdf(gumbel_params d, double x);
+double sf(gumbel_params d, double x);
+double log_cdf(gumbel_params d, double x);
+double log_sf(gumbel_params d, double x);
+double quantile(gumbel_params d, double p);
+double isf(gumbel_params d, double q);
+
+struct gumbel_interval {
+  gumbel_params d;
+  interval_mass m;
+  double log10_lo, log10_hi;
+};
+gumbel_interval truncate(gumbel_params d, double lo, double hi);
+
+// x = location - scale ln(-ln F), ln F of the point (interval.hpp); the
+// log10 form takes the decimal logarithm of x (lo > 0). Clamped.
+double draw(const gumbel_interval& t, double u);
+double draw_log10(const gumbel_interval& t, double u);
+void draws(const gumbel_interval& t, std::int32_t count, dvec u, dvec x);
+void draws_log10(const gumbel_interval& t, std::int32_t count, dvec u, dvec x);
+
+family_fit fit_gumbel(std::int32_t n, dvec x);
+inline gumbel_params gumbel_of(const family_fit& f) {
+  return {f.parameters[0], f.parameters[1]};
+}
+double log_likelihood(gumbel_params d, std::int32_t n, dvec x);
+void observed_information(gumbel_params d, std::int32_t n, dvec x, double* info);
+
+}  // namespace peakrisk

@@ -1,0 +1,62 @@
+#include "peakrisk/families/interval.hpp"
+
+#include "peakrisk/numeric/views.hpp"
+
+namespace peakrisk {
+
+interval_mass interval_mass_of(double lo, double hi, double f_lo, double s_lo,
+                               double f_hi, double s_hi) {
+  interval_mass m;
+  m.lo = lo;
+  m.hi = hi;
+  m.lower = f_lo;
+  m.upper = s_hi;
+  // The difference of the two values that lie in the far tail cancels; the
+  // other pair's does not (for an interval across the median either is
+  // exact to an ulp of 1/2).
+  const double w = s_lo <= 0.5 ? s_lo - s_hi : f_hi - f_lo;
+  m.width = w > 0.0 && lo < hi ? w : 0.0;
+  m.empty = !(m.width > 0.0) || m.width < 0x1p-1020;
+  if (m.empty) m.width = 0.0;
+  return m;
+}
+
+namespace {
+
+constexpr std::int32_t block = 256;
+
+// The unrounded sums of log_lower_of (lower) or log_upper_of, their heads
+// logged by the array log, the tails' quotients added.
+void log_tails(const interval_mass& m, bool lower, std::int32_t count, dvec u, dvec y) {
+  double heads[block], rests[block];
+  for (std::int32_t start = 1; start <= count; start += block) {
+    const std::int32_t len = count - start + 1 < block ? count - start + 1 : block;
+    for (std::int32_t i = 0; i < len; ++i) {
+      const double v = u[start + i];
+      const double p = m.lower + v * m.width;
+      const double q = m.upper + (1.0 - v) * m.width;
+      const double held = lower ? p : q, other = lower ? q : p;
+      const bool direct = lower ? p < 0.5 : p >= 0.5;
+      const double a = direct ? held : 1.0, b = direct ? 0.0 : -other;
+      double s, e;
+      families_detail::two_sum(a, b, &s, &e);
+      heads[i] = s;
+      rests[i] = e / s;
+    }
+    const dvec h = convert_dvector(heads, 1, len);
+    portable_logs(len, h, h);
+    for (std::int32_t i = 0; i < len; ++i) y[start + i] = heads[i] + rests[i];
+  }
+}
+
+}  // namespace
+
+void log_lowers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
+  log_tails(m, true, count, u, y);
+}
+
+void log_uppers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
+  log_tails(m, false, count, u, y);
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,159 @@
+#include "peakrisk/families/lognormal.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "peakrisk/distributions/inverse_normal.hpp"
+#include "peakrisk/families/internal/sample.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/owned.hpp"
+#include "peakrisk/random/normal_cdf.hpp"
+
+namespace peakrisk {
+
+namespace {
+
+constexpr double half_log_2pi = 0.91893853320467274178;
+constexpr double inv_ln10 = 0.43429448190325182765;
+
+// ln Phi(z), accurate in the lower tail and near 1.
+double log_phi(double z) {
+  if (z >= 0.0) return portable_log1p(-normal_cdf(-z));
+  if (z >= -37.0) return portable_log(normal_cdf(z));
+  // Mills' ratio series, 1 - 1/z^2 + 3/z^4 - 15/z^6 + ..., seven terms
+  // (the eighth is below 2e-17 at |z| = 37), innermost first.
+  const double r = 1.0 / (z * z);
+  const double series =
+      r * (-1.0 +
+           r * (3.0 +
+                r * (-15.0 + r * (105.0 + r * (-945.0 + r * (10395.0 - r * 135135.0))))));
+  return -0.5 * z * z - portable_log(-z) - half_log_2pi + portable_log1p(series);
+}
+
+double z_of(lognormal_params d, double x) {
+  return (portable_log(x) - d.meanlog) / d.sdlog;
+}
+
+// The standard normal deviate of the point of u.
+double deviate_of(const interval_mass& m, double u) {
+  const tail_point pt = point_of(m, u);
+  const double z = qnormal(pt.prob);
+  return pt.lower ? z : -z;
+}
+
+double clamp(double v, double lo, double hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+}  // namespace
+
+double log_pdf(lognormal_params d, double x) {
+  if (!(x > 0.0)) return -std::numeric_limits<double>::infinity();
+  const double y = portable_log(x);
+  const double z = (y - d.meanlog) / d.sdlog;
+  return -y - portable_log(d.sdlog) - half_log_2pi - 0.5 * z * z;
+}
+
+double cdf(lognormal_params d, double x) {
+  return x > 0.0 ? normal_cdf(z_of(d, x)) : 0.0;
+}
+
+double sf(lognormal_params d, double x) {
+  return x > 0.0 ? normal_cdf(-z_of(d, x)) : 1.0;
+}
+
+double log_cdf(lognormal_params d, double x) {
+  return x > 0.0 ? log_phi(z_of(d, x)) : -std::numeric_limits<double>::infinity();
+}
+
+double log_sf(lognormal_params d, double x) {
+  return x > 0.0 ? log_phi(-z_of(d, x)) : 0.0;
+}
+
+double quantile(lognormal_params d, double p) {
+  return portable_exp(d.meanlog + d.sdlog * qnormal(p));
+}
+
+double isf(lognormal_params d, double q) {
+  return portable_exp(d.meanlog - d.sdlog * qnormal(q));
+}
+
+lognormal_interval truncate(lognormal_params d, double lo, double hi) {
+  lognormal_interval t;
+  t.d = d;
+  t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
+  t.log10_lo = portable_log10(lo);
+  t.log10_hi = portable_log10(hi);
+  return t;
+}
+
+double draw(const lognormal_interval& t, double u) {
+  const double z = deviate_of(t.m, u);
+  return clamp(portable_exp(t.d.meanlog + t.d.sdlog * z), t.m.lo, t.m.hi);
+}
+
+double draw_log10(const lognormal_interval& t, double u) {
+  const double z = deviate_of(t.m, u);
+  return clamp((t.d.meanlog + t.d.sdlog * z) * inv_ln10, t.log10_lo, t.log10_hi);
+}
+
+void draws(const lognormal_interval& t, std::int32_t count, dvec u, dvec x) {
+  for (std::int32_t i = 1; i <= count; ++i)
+    x[i] = t.d.meanlog + t.d.sdlog * deviate_of(t.m, u[i]);
+  portable_exps(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.m.lo, t.m.hi);
+}
+
+void draws_log10(const lognormal_interval& t, std::int32_t count, dvec u, dvec x) {
+  for (std::int32_t i = 1; i <= count; ++i) x[i] = draw_log10(t, u[i]);
+}
+
+double log_likelihood(lognormal_params d, std::int32_t n, dvec x) {
+  double s = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  return s;
+}
+
+family_fit fit_lognormal(std::int32_t n, dvec x) {
+  family_fit f;
+  f.id = family::lognormal;
+  f.n = n;
+  const families_detail::sample_shape shape = families_detail::shape_of(n, x);
+  if (shape.distinct < 2) {
+    f.parameters[0] = portable_log(x[1]);
+    f.flags = fit_unfittable;
+    return f;
+  }
+  owned_dvector y(1, n);
+  portable_logs(n, x, y.get());
+  double sum = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) sum += y[i];
+  const double mean = sum / n;
+  double ss = 0.0, s = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double e = y[i] - mean;
+    s += e;
+    ss += e * e;
+  }
+  const double mu = mean + s / n;
+  const double sigma = std::sqrt((ss - s * s / n) / n);
+  f.parameters[0] = mu;
+  f.parameters[1] = sigma;
+  f.log_likelihood = log_likelihood({mu, sigma}, n, x);
+  return f;
+}
+
+void observed_information(lognormal_params d, std::int32_t n, dvec x, double* info) {
+  double s1 = 0.0, s2 = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double e = portable_log(x[i]) - d.meanlog;
+    s1 += e;
+    s2 += e * e;
+  }
+  const double v = d.sdlog * d.sdlog;
+  info[0] = n / v;
+  info[1] = info[2] = 2.0 * s1 / (v * d.sdlog);
+  info[3] = -n / v + 3.0 * s2 / (v * v);
+}
+
+}  // namespace peakrisk

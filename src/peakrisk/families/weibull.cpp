@@ -1,0 +1,190 @@
+#include "peakrisk/families/weibull.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "peakrisk/families/internal/sample.hpp"
+#include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/owned.hpp"
+
+namespace peakrisk {
+
+using families_detail::expm1_of;
+using families_detail::log1mexp;
+
+namespace {
+
+double t_of(weibull_params d, double x) {
+  return portable_pow(x / d.scale, d.shape);
+}
+
+double clamp(double v, double lo, double hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+}  // namespace
+
+double log_pdf(weibull_params d, double x) {
+  if (!(x > 0.0)) return -std::numeric_limits<double>::infinity();
+  const double lz = portable_log(x / d.scale);
+  return portable_log(d.shape / d.scale) + (d.shape - 1.0) * lz -
+         portable_exp(d.shape * lz);
+}
+
+double cdf(weibull_params d, double x) {
+  return x > 0.0 ? -expm1_of(-t_of(d, x)) : 0.0;
+}
+double sf(weibull_params d, double x) {
+  return x > 0.0 ? portable_exp(-t_of(d, x)) : 1.0;
+}
+double log_cdf(weibull_params d, double x) {
+  return x > 0.0 ? log1mexp(t_of(d, x)) : -std::numeric_limits<double>::infinity();
+}
+double log_sf(weibull_params d, double x) {
+  return x > 0.0 ? -t_of(d, x) : 0.0;
+}
+double quantile(weibull_params d, double p) {
+  return d.scale * portable_pow(-portable_log1p(-p), 1.0 / d.shape);
+}
+double isf(weibull_params d, double q) {
+  return d.scale * portable_pow(-portable_log(q), 1.0 / d.shape);
+}
+
+weibull_interval truncate(weibull_params d, double lo, double hi) {
+  weibull_interval t;
+  t.d = d;
+  t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
+  t.inv_shape = 1.0 / d.shape;
+  t.log10_scale = portable_log10(d.scale);
+  t.log10_lo = portable_log10(lo);
+  t.log10_hi = portable_log10(hi);
+  return t;
+}
+
+double draw(const weibull_interval& t, double u) {
+  const double ls = log_upper_of(t.m, u);
+  return clamp(t.d.scale * portable_pow(-ls, t.inv_shape), t.m.lo, t.m.hi);
+}
+
+double draw_log10(const weibull_interval& t, double u) {
+  const double ls = log_upper_of(t.m, u);
+  return clamp(t.log10_scale + portable_log10(-ls) * t.inv_shape, t.log10_lo, t.log10_hi);
+}
+
+void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
+  log_uppers(t.m, count, u, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] = -x[i];
+  portable_logs(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] *= t.inv_shape;
+  portable_exps(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i)
+    x[i] = clamp(t.d.scale * x[i], t.m.lo, t.m.hi);
+}
+
+void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
+  log_uppers(t.m, count, u, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] = -x[i];
+  portable_log10s(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i)
+    x[i] = clamp(t.log10_scale + x[i] * t.inv_shape, t.log10_lo, t.log10_hi);
+}
+
+double log_likelihood(weibull_params d, std::int32_t n, dvec x) {
+  double s = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  return s;
+}
+
+family_fit fit_weibull(std::int32_t n, dvec x) {
+  family_fit f;
+  f.id = family::weibull;
+  f.n = n;
+  const families_detail::sample_shape shape = families_detail::shape_of(n, x);
+  if (shape.distinct < 2) {
+    f.parameters[1] = x[1];
+    f.flags = fit_unfittable;
+    return f;
+  }
+  // y = ln x - max ln x <= 0, so that no weight overflows.
+  owned_dvector y(1, n), w(1, n);
+  portable_logs(n, x, y.get());
+  const double top = portable_log(shape.max);
+  double sum = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    y[i] -= top;
+    sum += y[i];
+  }
+  const double mean = sum / n;
+  double ss = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) ss += (y[i] - mean) * (y[i] - mean);
+  double k = 1.2825498301618641 / std::sqrt(ss / n);  // pi / sqrt(6) / sd
+  double lo = 0.0, hi = 0.0;                          // hi = 0: still open
+  double a = 0.0;
+  std::int32_t it = 0;
+  constexpr std::int32_t max_evaluations = 200;
+  bool converged = false;
+  while (it < max_evaluations) {
+    ++it;
+    for (std::int32_t i = 1; i <= n; ++i) w[i] = k * y[i];
+    portable_exps(n, w.get(), w.get());
+    a = 0.0;
+    double b = 0.0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      a += w[i];
+      b += w[i] * y[i];
+    }
+    const double m = b / a;
+    double c = 0.0;
+    for (std::int32_t i = 1; i <= n; ++i) c += w[i] * (y[i] - m) * (y[i] - m);
+    const double g = m - 1.0 / k - mean;
+    const double dg = c / a + 1.0 / (k * k);
+    if (g == 0.0) {
+      converged = true;
+      break;
+    }
+    if (g < 0.0)
+      lo = k;
+    else
+      hi = k;
+    double next = k - g / dg;
+    if (!(next > lo) || (hi > 0.0 && !(next < hi)))
+      next = hi > 0.0 ? (lo > 0.0 ? 0.5 * (lo + hi) : 0.5 * hi) : 2.0 * lo;
+    const double step = next - k;
+    k = next;
+    if (std::fabs(step) <= 0x1p-50 * k) {
+      converged = true;
+      break;
+    }
+  }
+  // The weights at the final k, for the scale.
+  for (std::int32_t i = 1; i <= n; ++i) w[i] = k * y[i];
+  portable_exps(n, w.get(), w.get());
+  a = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) a += w[i];
+  const double scale = portable_exp(top + portable_log(a / n) / k);
+  f.parameters[0] = k;
+  f.parameters[1] = scale;
+  f.iterations = it;
+  if (!converged) f.flags |= fit_not_converged;
+  f.log_likelihood = log_likelihood({k, scale}, n, x);
+  return f;
+}
+
+void observed_information(weibull_params d, std::int32_t n, dvec x, double* info) {
+  // l = n ln k - n k ln lam + (k - 1) sum ln x - sum t, t = (x / lam)^k.
+  const double k = d.shape, lam = d.scale;
+  double st = 0.0, stl = 0.0, stll = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double lz = portable_log(x[i] / lam);
+    const double t = portable_exp(k * lz);
+    st += t;
+    stl += t * lz;
+    stll += t * lz * lz;
+  }
+  info[0] = n / (k * k) + stll;                           // -d2l/dk2
+  info[1] = info[2] = (n - st - k * stl) / lam;           // -d2l/dk dlam
+  info[3] = (-n * k + k * (k + 1.0) * st) / (lam * lam);  // -d2l/dlam2
+}
+
+}  // namespace peakrisk

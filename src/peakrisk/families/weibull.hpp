@@ -1,0 +1,66 @@
+// The two-parameter Weibull family: F(x) = 1 - exp(-(x/scale)^shape), x >= 0.
+//
+// With t = (x/scale)^shape (portable_pow of the quotient): S = exp(-t),
+// ln S = -t exactly as t is, F = -expm1(-t), ln F = ln(1 - e^-t) by the
+// split at ln 2; quantile(p) = scale (-ln(1 - p))^(1/shape) with ln(1 - p) by
+// log1p, isf(q) = scale (-ln q)^(1/shape). Each is within a few ulp of the
+// exact function of its rounded argument (the test's table: below 1e-14
+// relative at every point, the far tails included).
+//
+// Fit: the profile equation in the shape k,
+//   g(k) = sum w_i y_i / sum w_i - 1/k - mean(y) = 0,  y = ln x,
+//   w_i = exp(k (y_i - max y)),
+// which rises strictly from -infinity to max y - mean y > 0 when two values
+// differ: one root. Newton's method from k0 = pi / (sqrt 6 sd(y)) inside a
+// bracket that every evaluation narrows; a step that would leave the bracket
+// is replaced by its midpoint (or by doubling / halving while one end is
+// still open). It stops when a step is below 4 ulp of k, at most 200
+// evaluations. Then scale = exp(max y) (mean w)^(1/k). The weights take
+// the array exponential. Standard errors from the analytic observed
+// information.
+#pragma once
+
+#include <cstdint>
+
+#include "peakrisk/families/fit.hpp"
+#include "peakrisk/families/interval.hpp"
+#include "peakrisk/numeric/arrays.hpp"
+
+namespace peakrisk {
+
+struct weibull_params {
+  double shape;
+  double scale;
+};
+
+double log_pdf(weibull_params d, double x);
+double cdf(weibull_params d, double x);
+double sf(weibull_params d, double x);
+double log_cdf(weibull_params d, double x);
+double log_sf(weibull_params d, double x);
+double quantile(weibull_params d, double p);
+double isf(weibull_params d, double q);
+
+struct weibull_interval {
+  weibull_params d;
+  interval_mass m;
+  double inv_shape, log10_scale, log10_lo, log10_hi;
+};
+weibull_interval truncate(weibull_params d, double lo, double hi);
+
+// x = scale (-ln S)^(1/shape), S the point's upper probability (interval.hpp);
+// its log10 as log10(scale) + log10(-ln S) / shape. Both clamped to the
+// interval (or its log10).
+double draw(const weibull_interval& t, double u);
+double draw_log10(const weibull_interval& t, double u);
+void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x);
+void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x);
+
+family_fit fit_weibull(std::int32_t n, dvec x);  // every x[i] > 0
+inline weibull_params weibull_of(const family_fit& f) {
+  return {f.parameters[0], f.parameters[1]};
+}
+double log_likelihood(weibull_params d, std::int32_t n, dvec x);
+void observed_information(weibull_params d, std::int32_t n, dvec x, double* info);
+
+}  // namespace peakrisk
