@@ -38,8 +38,14 @@ family_fit fit_family(family f, std::int32_t n, dvec x) {
   }
 }
 
+double log_pdf_of(const family_fit& fit, double x) {
+  return with_params(fit, [x](auto d) { return log_pdf(d, x); });
+}
 double cdf_of(const family_fit& fit, double x) {
   return with_params(fit, [x](auto d) { return cdf(d, x); });
+}
+double sf_of(const family_fit& fit, double x) {
+  return with_params(fit, [x](auto d) { return sf(d, x); });
 }
 double log_cdf_of(const family_fit& fit, double x) {
   return with_params(fit, [x](auto d) { return log_cdf(d, x); });

@@ -22,7 +22,9 @@ namespace peakrisk {
 family_fit fit_family(family f, std::int32_t n, dvec x);
 
 // The fitted distribution's functions (fit.parameters of a fitted fit).
+double log_pdf_of(const family_fit& fit, double x);
 double cdf_of(const family_fit& fit, double x);
+double sf_of(const family_fit& fit, double x);
 double log_cdf_of(const family_fit& fit, double x);
 double log_sf_of(const family_fit& fit, double x);
 double quantile_of(const family_fit& fit, double p);

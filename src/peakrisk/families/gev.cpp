@@ -57,7 +57,7 @@ double d2phi(double w, double l) {
 
 // t = (1 + shape z)^(-1/shape) with its support: +inf below a lower end, 0
 // above an upper end.
-double t_of(gev_params d, double x) {
+double t_of(gev_dist d, double x) {
   const double z = (x - d.location) / d.scale;
   const double w = d.shape * z;
   if (!(w > -1.0)) return d.shape > 0.0 ? infinity : 0.0;
@@ -131,7 +131,7 @@ bool evaluate(const double* theta, std::int32_t n, dvec x, double* l, double* g,
 
 }  // namespace
 
-double log_pdf(gev_params d, double x) {
+double log_pdf(gev_dist d, double x) {
   const double z = (x - d.location) / d.scale;
   const double w = d.shape * z;
   if (!(w > -1.0)) return -infinity;
@@ -140,27 +140,32 @@ double log_pdf(gev_params d, double x) {
   return -portable_log(d.scale) - lg - u - portable_exp(-u);
 }
 
-double cdf(gev_params d, double x) {
+double cdf(gev_dist d, double x) {
   return portable_exp(-t_of(d, x));
 }
-double sf(gev_params d, double x) {
+double sf(gev_dist d, double x) {
   return -expm1_of(-t_of(d, x));
 }
-double log_cdf(gev_params d, double x) {
+double log_cdf(gev_dist d, double x) {
   return -t_of(d, x);
 }
-double log_sf(gev_params d, double x) {
-  const double t = t_of(d, x);
-  return t == infinity ? 0.0 : log1mexp(t);
+double log_sf(gev_dist d, double x) {
+  // ln(1 - exp(-t)) = -u - t/2 + O(t^2), t = exp(-u), where t may underflow.
+  const double z = (x - d.location) / d.scale;
+  const double w = d.shape * z;
+  if (!(w > -1.0)) return d.shape > 0.0 ? 0.0 : -infinity;
+  const double u = z * phi_of(w, portable_log1p(w));
+  if (u > 23.0) return -u - 0.5 * portable_exp(-u);
+  return log1mexp(portable_exp(-u));
 }
-double quantile(gev_params d, double p) {
+double quantile(gev_dist d, double p) {
   return d.location + d.scale * excess_of(d.shape, portable_log(-portable_log(p)));
 }
-double isf(gev_params d, double q) {
+double isf(gev_dist d, double q) {
   return d.location + d.scale * excess_of(d.shape, portable_log(-portable_log1p(-q)));
 }
 
-gev_interval truncate(gev_params d, double lo, double hi) {
+gev_interval truncate(gev_dist d, double lo, double hi) {
   gev_interval t;
   t.d = d;
   t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
@@ -192,13 +197,13 @@ void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
   for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.log10_lo, t.log10_hi);
 }
 
-double log_likelihood(gev_params d, std::int32_t n, dvec x) {
+double log_likelihood(gev_dist d, std::int32_t n, dvec x) {
   const double theta[3] = {d.location, d.scale, d.shape};
   double l;
   return evaluate(theta, n, x, &l, nullptr, nullptr) ? l : -infinity;
 }
 
-void observed_information(gev_params d, std::int32_t n, dvec x, double* info) {
+void observed_information(gev_dist d, std::int32_t n, dvec x, double* info) {
   const double theta[3] = {d.location, d.scale, d.shape};
   double l, g[3];
   if (!evaluate(theta, n, x, &l, g, info)) {

@@ -46,7 +46,7 @@
 
 namespace peakrisk {
 
-struct gev_params {
+struct gev_dist {
   double location;
   double scale;
   double shape;
@@ -55,20 +55,20 @@ struct gev_params {
 inline constexpr double gev_shape_lowest = -0.5;
 inline constexpr double gev_shape_highest = 0.5;
 
-double log_pdf(gev_params d, double x);
-double cdf(gev_params d, double x);
-double sf(gev_params d, double x);
-double log_cdf(gev_params d, double x);
-double log_sf(gev_params d, double x);
-double quantile(gev_params d, double p);
-double isf(gev_params d, double q);
+double log_pdf(gev_dist d, double x);
+double cdf(gev_dist d, double x);
+double sf(gev_dist d, double x);
+double log_cdf(gev_dist d, double x);
+double log_sf(gev_dist d, double x);
+double quantile(gev_dist d, double p);
+double isf(gev_dist d, double q);
 
 struct gev_interval {
-  gev_params d;
+  gev_dist d;
   interval_mass m;
   double log10_lo, log10_hi;
 };
-gev_interval truncate(gev_params d, double lo, double hi);
+gev_interval truncate(gev_dist d, double lo, double hi);
 
 // x = location + scale expm1(-shape ln y)/shape, y = -ln F of the point
 // (interval.hpp); the log10 form takes the decimal logarithm of x (lo > 0).
@@ -79,11 +79,11 @@ void draws(const gev_interval& t, std::int32_t count, dvec u, dvec x);
 void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x);
 
 family_fit fit_gev(std::int32_t n, dvec x);
-inline gev_params gev_of(const family_fit& f) {
+inline gev_dist gev_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1], f.parameters[2]};
 }
-double log_likelihood(gev_params d, std::int32_t n, dvec x);  // -inf off the support
+double log_likelihood(gev_dist d, std::int32_t n, dvec x);  // -inf off the support
 // Row-major 3 x 3 into info[0..8], the order location, scale, shape.
-void observed_information(gev_params d, std::int32_t n, dvec x, double* info);
+void observed_information(gev_dist d, std::int32_t n, dvec x, double* info);
 
 }  // namespace peakrisk

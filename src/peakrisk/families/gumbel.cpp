@@ -14,7 +14,7 @@ using families_detail::log1mexp;
 
 namespace {
 
-double e_of(gumbel_params d, double x) {
+double e_of(gumbel_dist d, double x) {
   return portable_exp(-(x - d.location) / d.scale);
 }
 
@@ -24,31 +24,34 @@ double clamp(double v, double lo, double hi) {
 
 }  // namespace
 
-double log_pdf(gumbel_params d, double x) {
+double log_pdf(gumbel_dist d, double x) {
   const double z = (x - d.location) / d.scale;
   return -portable_log(d.scale) - z - portable_exp(-z);
 }
 
-double cdf(gumbel_params d, double x) {
+double cdf(gumbel_dist d, double x) {
   return portable_exp(-e_of(d, x));
 }
-double sf(gumbel_params d, double x) {
+double sf(gumbel_dist d, double x) {
   return -expm1_of(-e_of(d, x));
 }
-double log_cdf(gumbel_params d, double x) {
+double log_cdf(gumbel_dist d, double x) {
   return -e_of(d, x);
 }
-double log_sf(gumbel_params d, double x) {
-  return log1mexp(e_of(d, x));
+double log_sf(gumbel_dist d, double x) {
+  // ln(1 - exp(-e)) = ln e - e/2 + O(e^2) where e = exp(-z) may underflow.
+  const double z = (x - d.location) / d.scale;
+  if (z > 23.0) return -z - 0.5 * portable_exp(-z);
+  return log1mexp(portable_exp(-z));
 }
-double quantile(gumbel_params d, double p) {
+double quantile(gumbel_dist d, double p) {
   return d.location - d.scale * portable_log(-portable_log(p));
 }
-double isf(gumbel_params d, double q) {
+double isf(gumbel_dist d, double q) {
   return d.location - d.scale * portable_log(-portable_log1p(-q));
 }
 
-gumbel_interval truncate(gumbel_params d, double lo, double hi) {
+gumbel_interval truncate(gumbel_dist d, double lo, double hi) {
   gumbel_interval t;
   t.d = d;
   t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
@@ -80,7 +83,7 @@ void draws_log10(const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
   for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.log10_lo, t.log10_hi);
 }
 
-double log_likelihood(gumbel_params d, std::int32_t n, dvec x) {
+double log_likelihood(gumbel_dist d, std::int32_t n, dvec x) {
   double s = 0.0;
   for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
   return s;
@@ -162,7 +165,7 @@ family_fit fit_gumbel(std::int32_t n, dvec x) {
   return f;
 }
 
-void observed_information(gumbel_params d, std::int32_t n, dvec x, double* info) {
+void observed_information(gumbel_dist d, std::int32_t n, dvec x, double* info) {
   // l = -n ln s - sum z - sum e^-z; sums of e = e^-z, z, z e, z^2 e.
   double se = 0.0, sz = 0.0, sze = 0.0, szze = 0.0;
   for (std::int32_t i = 1; i <= n; ++i) {

@@ -22,25 +22,25 @@
 
 namespace peakrisk {
 
-struct gumbel_params {
+struct gumbel_dist {
   double location;
   double scale;
 };
 
-double log_pdf(gumbel_params d, double x);
-double cdf(gumbel_params d, double x);
-double sf(gumbel_params d, double x);
-double log_cdf(gumbel_params d, double x);
-double log_sf(gumbel_params d, double x);
-double quantile(gumbel_params d, double p);
-double isf(gumbel_params d, double q);
+double log_pdf(gumbel_dist d, double x);
+double cdf(gumbel_dist d, double x);
+double sf(gumbel_dist d, double x);
+double log_cdf(gumbel_dist d, double x);
+double log_sf(gumbel_dist d, double x);
+double quantile(gumbel_dist d, double p);
+double isf(gumbel_dist d, double q);
 
 struct gumbel_interval {
-  gumbel_params d;
+  gumbel_dist d;
   interval_mass m;
   double log10_lo, log10_hi;
 };
-gumbel_interval truncate(gumbel_params d, double lo, double hi);
+gumbel_interval truncate(gumbel_dist d, double lo, double hi);
 
 // x = location - scale ln(-ln F), ln F of the point (interval.hpp); the
 // log10 form takes the decimal logarithm of x (lo > 0). Clamped.
@@ -50,10 +50,10 @@ void draws(const gumbel_interval& t, std::int32_t count, dvec u, dvec x);
 void draws_log10(const gumbel_interval& t, std::int32_t count, dvec u, dvec x);
 
 family_fit fit_gumbel(std::int32_t n, dvec x);
-inline gumbel_params gumbel_of(const family_fit& f) {
+inline gumbel_dist gumbel_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1]};
 }
-double log_likelihood(gumbel_params d, std::int32_t n, dvec x);
-void observed_information(gumbel_params d, std::int32_t n, dvec x, double* info);
+double log_likelihood(gumbel_dist d, std::int32_t n, dvec x);
+void observed_information(gumbel_dist d, std::int32_t n, dvec x, double* info);
 
 }  // namespace peakrisk

@@ -14,23 +14,52 @@ namespace peakrisk {
 namespace {
 
 constexpr double half_log_2pi = 0.91893853320467274178;
+constexpr double inv_sqrt_2pi = 0.39894228040143267794;
 constexpr double inv_ln10 = 0.43429448190325182765;
 
-// ln Phi(z), accurate in the lower tail and near 1.
-double log_phi(double z) {
-  if (z >= 0.0) return portable_log1p(-normal_cdf(-z));
-  if (z >= -37.0) return portable_log(normal_cdf(z));
-  // Mills' ratio series, 1 - 1/z^2 + 3/z^4 - 15/z^6 + ..., seven terms
-  // (the eighth is below 2e-17 at |z| = 37), innermost first.
-  const double r = 1.0 / (z * z);
-  const double series =
-      r * (-1.0 +
-           r * (3.0 +
-                r * (-15.0 + r * (105.0 + r * (-945.0 + r * (10395.0 - r * 135135.0))))));
-  return -0.5 * z * z - portable_log(-z) - half_log_2pi + portable_log1p(series);
+// Phi(x) with its relative accuracy kept in the lower tail. Down to x = -2
+// the normal cdf of random/normal_cdf.hpp (within 1e-15 relative there);
+// below, where that one's relative error grows to 8.9e-9, phi(z) R(z) for
+// z = -x, R Mills' ratio by Laplace's continued fraction 1/(z + 1/(z + 2/(z
+// + 3/(z + ...)))) taken from a fixed depth (100 terms below z = 3, 50
+// above: at z = 2 and z = 3 both within 1 ulp of R), and phi(z) =
+// exp(-z^2/2)/sqrt(2 pi) with z^2 split exactly into two doubles. Measured
+// within 4e-16 relative of mpmath from x = -38 to 0.
+double mills_ratio(double z) {
+  const int depth = z < 3.0 ? 100 : 50;
+  double t = 0.0;
+  for (int k = depth; k >= 1; --k) t = k / (z + t);
+  return 1.0 / (z + t);
 }
 
-double z_of(lognormal_params d, double x) {
+double half_square(double z, double* lo) {
+  // z^2 = h + l exactly, by the 26-bit halves of z.
+  const double c = 134217729.0 * z;
+  const double zh = c - (c - z), zl = z - zh;
+  const double h = z * z;
+  *lo = 0.5 * (((zh * zh - h) + 2.0 * zh * zl) + zl * zl);
+  return 0.5 * h;
+}
+
+double lower_tail(double x) {
+  if (x >= -2.0) return normal_cdf(x);
+  const double z = -x;
+  double lo;
+  const double h = half_square(z, &lo);
+  return portable_exp(-h) * (1.0 - lo) * inv_sqrt_2pi * mills_ratio(z);
+}
+
+// ln Phi(x) the same way, without underflow.
+double log_lower_tail(double x) {
+  if (x >= 0.0) return portable_log1p(-lower_tail(-x));
+  if (x >= -2.0) return portable_log(normal_cdf(x));
+  const double z = -x;
+  double lo;
+  const double h = half_square(z, &lo);
+  return -h - lo - half_log_2pi + portable_log(mills_ratio(z));
+}
+
+double z_of(lognormal_dist d, double x) {
   return (portable_log(x) - d.meanlog) / d.sdlog;
 }
 
@@ -47,38 +76,38 @@ double clamp(double v, double lo, double hi) {
 
 }  // namespace
 
-double log_pdf(lognormal_params d, double x) {
+double log_pdf(lognormal_dist d, double x) {
   if (!(x > 0.0)) return -std::numeric_limits<double>::infinity();
   const double y = portable_log(x);
   const double z = (y - d.meanlog) / d.sdlog;
   return -y - portable_log(d.sdlog) - half_log_2pi - 0.5 * z * z;
 }
 
-double cdf(lognormal_params d, double x) {
-  return x > 0.0 ? normal_cdf(z_of(d, x)) : 0.0;
+double cdf(lognormal_dist d, double x) {
+  return x > 0.0 ? lower_tail(z_of(d, x)) : 0.0;
 }
 
-double sf(lognormal_params d, double x) {
-  return x > 0.0 ? normal_cdf(-z_of(d, x)) : 1.0;
+double sf(lognormal_dist d, double x) {
+  return x > 0.0 ? lower_tail(-z_of(d, x)) : 1.0;
 }
 
-double log_cdf(lognormal_params d, double x) {
-  return x > 0.0 ? log_phi(z_of(d, x)) : -std::numeric_limits<double>::infinity();
+double log_cdf(lognormal_dist d, double x) {
+  return x > 0.0 ? log_lower_tail(z_of(d, x)) : -std::numeric_limits<double>::infinity();
 }
 
-double log_sf(lognormal_params d, double x) {
-  return x > 0.0 ? log_phi(-z_of(d, x)) : 0.0;
+double log_sf(lognormal_dist d, double x) {
+  return x > 0.0 ? log_lower_tail(-z_of(d, x)) : 0.0;
 }
 
-double quantile(lognormal_params d, double p) {
+double quantile(lognormal_dist d, double p) {
   return portable_exp(d.meanlog + d.sdlog * qnormal(p));
 }
 
-double isf(lognormal_params d, double q) {
+double isf(lognormal_dist d, double q) {
   return portable_exp(d.meanlog - d.sdlog * qnormal(q));
 }
 
-lognormal_interval truncate(lognormal_params d, double lo, double hi) {
+lognormal_interval truncate(lognormal_dist d, double lo, double hi) {
   lognormal_interval t;
   t.d = d;
   t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
@@ -108,7 +137,7 @@ void draws_log10(const lognormal_interval& t, std::int32_t count, dvec u, dvec x
   for (std::int32_t i = 1; i <= count; ++i) x[i] = draw_log10(t, u[i]);
 }
 
-double log_likelihood(lognormal_params d, std::int32_t n, dvec x) {
+double log_likelihood(lognormal_dist d, std::int32_t n, dvec x) {
   double s = 0.0;
   for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
   return s;
@@ -143,7 +172,7 @@ family_fit fit_lognormal(std::int32_t n, dvec x) {
   return f;
 }
 
-void observed_information(lognormal_params d, std::int32_t n, dvec x, double* info) {
+void observed_information(lognormal_dist d, std::int32_t n, dvec x, double* info) {
   double s1 = 0.0, s2 = 0.0;
   for (std::int32_t i = 1; i <= n; ++i) {
     const double e = portable_log(x[i]) - d.meanlog;

@@ -27,26 +27,26 @@
 
 namespace peakrisk {
 
-struct lognormal_params {
+struct lognormal_dist {
   double meanlog;
   double sdlog;
 };
 
-double log_pdf(lognormal_params d, double x);
-double cdf(lognormal_params d, double x);
-double sf(lognormal_params d, double x);
-double log_cdf(lognormal_params d, double x);
-double log_sf(lognormal_params d, double x);
-double quantile(lognormal_params d, double p);  // 0 < p < 1
-double isf(lognormal_params d, double q);       // 0 < q < 1: S(isf(q)) = q
+double log_pdf(lognormal_dist d, double x);
+double cdf(lognormal_dist d, double x);
+double sf(lognormal_dist d, double x);
+double log_cdf(lognormal_dist d, double x);
+double log_sf(lognormal_dist d, double x);
+double quantile(lognormal_dist d, double p);  // 0 < p < 1
+double isf(lognormal_dist d, double q);       // 0 < q < 1: S(isf(q)) = q
 
 // The distribution truncated to [lo, hi], 0 < lo, ready to draw from.
 struct lognormal_interval {
-  lognormal_params d;
+  lognormal_dist d;
   interval_mass m;
   double log10_lo, log10_hi;
 };
-lognormal_interval truncate(lognormal_params d, double lo, double hi);
+lognormal_interval truncate(lognormal_dist d, double lo, double hi);
 
 // The year of uniform u (interval.hpp): exp(meanlog + sdlog z) with z =
 // qnormal(p) or -qnormal(q), clamped to [lo, hi]; its decimal logarithm
@@ -60,13 +60,13 @@ void draws_log10(const lognormal_interval& t, std::int32_t count, dvec u, dvec x
 
 // The fit of x[1..n], n >= 1, every x[i] > 0 (any order).
 family_fit fit_lognormal(std::int32_t n, dvec x);
-inline lognormal_params lognormal_of(const family_fit& f) {
+inline lognormal_dist lognormal_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1]};
 }
-double log_likelihood(lognormal_params d, std::int32_t n, dvec x);
+double log_likelihood(lognormal_dist d, std::int32_t n, dvec x);
 
 // The observed information (minus the Hessian of the log-likelihood) at d,
 // row-major 2 x 2 into info[0..3].
-void observed_information(lognormal_params d, std::int32_t n, dvec x, double* info);
+void observed_information(lognormal_dist d, std::int32_t n, dvec x, double* info);
 
 }  // namespace peakrisk

@@ -15,7 +15,7 @@ using families_detail::log1mexp;
 
 namespace {
 
-double t_of(weibull_params d, double x) {
+double t_of(weibull_dist d, double x) {
   return portable_pow(x / d.scale, d.shape);
 }
 
@@ -25,33 +25,37 @@ double clamp(double v, double lo, double hi) {
 
 }  // namespace
 
-double log_pdf(weibull_params d, double x) {
+double log_pdf(weibull_dist d, double x) {
   if (!(x > 0.0)) return -std::numeric_limits<double>::infinity();
   const double lz = portable_log(x / d.scale);
   return portable_log(d.shape / d.scale) + (d.shape - 1.0) * lz -
          portable_exp(d.shape * lz);
 }
 
-double cdf(weibull_params d, double x) {
+double cdf(weibull_dist d, double x) {
   return x > 0.0 ? -expm1_of(-t_of(d, x)) : 0.0;
 }
-double sf(weibull_params d, double x) {
+double sf(weibull_dist d, double x) {
   return x > 0.0 ? portable_exp(-t_of(d, x)) : 1.0;
 }
-double log_cdf(weibull_params d, double x) {
-  return x > 0.0 ? log1mexp(t_of(d, x)) : -std::numeric_limits<double>::infinity();
+double log_cdf(weibull_dist d, double x) {
+  if (!(x > 0.0)) return -std::numeric_limits<double>::infinity();
+  // ln(1 - e^-t) = ln t - t/2 + O(t^2) where t may underflow.
+  const double lt = d.shape * portable_log(x / d.scale);
+  if (lt < -23.0) return lt - 0.5 * portable_exp(lt);
+  return log1mexp(portable_exp(lt));
 }
-double log_sf(weibull_params d, double x) {
+double log_sf(weibull_dist d, double x) {
   return x > 0.0 ? -t_of(d, x) : 0.0;
 }
-double quantile(weibull_params d, double p) {
+double quantile(weibull_dist d, double p) {
   return d.scale * portable_pow(-portable_log1p(-p), 1.0 / d.shape);
 }
-double isf(weibull_params d, double q) {
+double isf(weibull_dist d, double q) {
   return d.scale * portable_pow(-portable_log(q), 1.0 / d.shape);
 }
 
-weibull_interval truncate(weibull_params d, double lo, double hi) {
+weibull_interval truncate(weibull_dist d, double lo, double hi) {
   weibull_interval t;
   t.d = d;
   t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
@@ -64,7 +68,9 @@ weibull_interval truncate(weibull_params d, double lo, double hi) {
 
 double draw(const weibull_interval& t, double u) {
   const double ls = log_upper_of(t.m, u);
-  return clamp(t.d.scale * portable_pow(-ls, t.inv_shape), t.m.lo, t.m.hi);
+  // exp(ln(-ln S) / shape) rather than pow, the array form's operations.
+  const double r = portable_exp(portable_log(-ls) * t.inv_shape);
+  return clamp(t.d.scale * r, t.m.lo, t.m.hi);
 }
 
 double draw_log10(const weibull_interval& t, double u) {
@@ -90,7 +96,7 @@ void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x) 
     x[i] = clamp(t.log10_scale + x[i] * t.inv_shape, t.log10_lo, t.log10_hi);
 }
 
-double log_likelihood(weibull_params d, std::int32_t n, dvec x) {
+double log_likelihood(weibull_dist d, std::int32_t n, dvec x) {
   double s = 0.0;
   for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
   return s;
@@ -171,7 +177,7 @@ family_fit fit_weibull(std::int32_t n, dvec x) {
   return f;
 }
 
-void observed_information(weibull_params d, std::int32_t n, dvec x, double* info) {
+void observed_information(weibull_dist d, std::int32_t n, dvec x, double* info) {
   // l = n ln k - n k ln lam + (k - 1) sum ln x - sum t, t = (x / lam)^k.
   const double k = d.shape, lam = d.scale;
   double st = 0.0, stl = 0.0, stll = 0.0;

@@ -28,25 +28,25 @@
 
 namespace peakrisk {
 
-struct weibull_params {
+struct weibull_dist {
   double shape;
   double scale;
 };
 
-double log_pdf(weibull_params d, double x);
-double cdf(weibull_params d, double x);
-double sf(weibull_params d, double x);
-double log_cdf(weibull_params d, double x);
-double log_sf(weibull_params d, double x);
-double quantile(weibull_params d, double p);
-double isf(weibull_params d, double q);
+double log_pdf(weibull_dist d, double x);
+double cdf(weibull_dist d, double x);
+double sf(weibull_dist d, double x);
+double log_cdf(weibull_dist d, double x);
+double log_sf(weibull_dist d, double x);
+double quantile(weibull_dist d, double p);
+double isf(weibull_dist d, double q);
 
 struct weibull_interval {
-  weibull_params d;
+  weibull_dist d;
   interval_mass m;
   double inv_shape, log10_scale, log10_lo, log10_hi;
 };
-weibull_interval truncate(weibull_params d, double lo, double hi);
+weibull_interval truncate(weibull_dist d, double lo, double hi);
 
 // x = scale (-ln S)^(1/shape), S the point's upper probability (interval.hpp);
 // its log10 as log10(scale) + log10(-ln S) / shape. Both clamped to the
@@ -57,10 +57,10 @@ void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x);
 void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x);
 
 family_fit fit_weibull(std::int32_t n, dvec x);  // every x[i] > 0
-inline weibull_params weibull_of(const family_fit& f) {
+inline weibull_dist weibull_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1]};
 }
-double log_likelihood(weibull_params d, std::int32_t n, dvec x);
-void observed_information(weibull_params d, std::int32_t n, dvec x, double* info);
+double log_likelihood(weibull_dist d, std::int32_t n, dvec x);
+void observed_information(weibull_dist d, std::int32_t n, dvec x, double* info);
 
 }  // namespace peakrisk
