@@ -28,6 +28,8 @@ Records, one a line:
   quant FAMILY a b c p quantile isf   (isf at upper probability p)
   draw FAMILY a b c lo hi u x         (x = F^-1(F(lo) + u (F(hi) - F(lo))))
   trend SAMPLE S variance tau_b p_continuity sen_slope p_scipy_asymptotic
+  tail SAMPLE K threshold scale mean_excess loglik ks cvm ad
+      (the k largest against the model's exponential tail, model/peaks.hpp)
 """
 
 import os
@@ -367,5 +369,22 @@ for name, xs in SAMPLES.items():
     # variance written out above.
     assert abs(float(2 * mp.ncdf(-abs(zs))) - scipy.stats.kendalltau(
         ts, xs, method="asymptotic").pvalue) < 1e-12
+
+# The model's tail: scale = (sum of the k excesses + x[n-k]/2) / k.
+for name, k in (("riverside", 3), ("long80", 8), ("trend24", 4)):
+    xs = sorted(SAMPLES[name])
+    n = len(xs)
+    thr = mp.mpf(xs[n - k - 1])
+    ex = [mp.mpf(y) - thr for y in xs[n - k:]]
+    scale = (mp.fsum(ex) + thr / 2) / k
+    ll = -k * mp.log(scale) - mp.fsum(ex) / scale
+    g = [-mp.expm1(-e / scale) for e in ex]
+    d = max(max(mp.mpf(i + 1) / k - g[i], g[i] - mp.mpf(i) / k) for i in range(k))
+    w = mp.mpf(1) / (12 * k) + mp.fsum((g[i] - mp.mpf(2 * i + 1) / (2 * k)) ** 2
+                                       for i in range(k))
+    a = -k - mp.fsum((2 * i + 1) * (mp.log(g[i]) - ex[k - 1 - i] / scale)
+                     for i in range(k)) / k
+    out.append(" ".join(["tail", name, str(k), v(thr), v(scale), v(mp.fsum(ex) / k), v(ll),
+                         v(d), v(w), v(a)]))
 
 print("\n".join(out))

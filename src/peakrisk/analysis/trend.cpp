@@ -67,8 +67,11 @@ double ranked_slope(std::int32_t n, dvec t, dvec x, std::int64_t r, double lo,
     return c;
   };
   if (count(lo) >= r) return lo;
-  while (b - a > 1) {
-    const std::int64_t m = a + (b - a) / 2;
+  // The keys' difference can exceed the signed range: taken unsigned.
+  while (static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a) > 1) {
+    const std::int64_t m =
+        a + static_cast<std::int64_t>(
+                (static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a)) / 2);
     if (count(value_of(m)) >= r)
       b = m;
     else

@@ -5,16 +5,18 @@
 // S = sum over pairs i < j of sign(x_j - x_i) sign(t_j - t_i). Kendall's tau
 // is reported as tau-b, S / sqrt((n0 - n1)(n0 - n2)) with n0 = n(n - 1)/2
 // and n1, n2 the tied pairs of the peaks and of the years: peaks are often
-// rounded to a tenth and tie, and tau-b is the coefficient that still
-// reaches +-1 for a record that rises with every year then (tau-a cannot);
-// it is also SciPy's kendalltau. The variance of S under no trend, with the
+// rounded to a tenth and tie, and tau-b takes the tied pairs out of its
+// denominator where tau-a (S / n0) counts them against the association; it
+// is also SciPy's kendalltau. The variance of S under no trend, with the
 // ties of both (Kendall, Rank Correlation Methods, ch. 4; with distinct
 // years it is the Mann-Kendall form [n(n-1)(2n+5) - sum t(t-1)(2t+5)]/18):
 //   V = [v0 - vx - vt]/18 + sx2 st2 / (9 n(n-1)(n-2)) + sx1 st1 / (2 n(n-1)),
 //   v0 = n(n-1)(2n+5), vx = sum over tie groups of size m of m(m-1)(2m+5),
 //   sx1 = sum m(m-1), sx2 = sum m(m-1)(m-2) (the same for the years).
 // z = (S - sign S)/sqrt(V), the continuity correction of the normal
-// approximation, and the two-sided p = 2 Phi(-|z|) (random/normal_cdf.hpp).
+// approximation, and the two-sided p = 2 Phi(-|z|) (random/normal_cdf.hpp:
+// measured against mpmath within 5e-16 relative for p above 0.1, 1.3e-13
+// at 6.4e-5 and 1.8e-11 at 2.2e-6, the normal cdf's own accuracy there).
 //
 // Sen's slope is the median of the pairwise slopes (x_j - x_i)/(t_j - t_i)
 // over the pairs of distinct years (the mean of the two middle ones for an

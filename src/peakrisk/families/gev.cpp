@@ -241,7 +241,14 @@ family_fit fit_gev(std::int32_t n, dvec x) {
     double a[9], d[3] = {0.0, 0.0, 0.0};
     for (int r = 0; r < k; ++r)
       for (int c = 0; c < k; ++c) a[k * r + c] = -h[3 * r + c];
-    families_detail::damped_solve(k, a, g, d);
+    const double lambda = families_detail::damped_solve(k, a, g, d);
+    // Near the optimum the likelihood's gain from a Newton step (about
+    // g.d / 2) is below its own rounding: there the full step is taken as
+    // long as the likelihood does not fall by more than that rounding, so
+    // that the estimate reaches full precision.
+    double gain = 0.0;
+    for (int c = 0; c < k; ++c) gain += g[c] * d[c];
+    const double slack = lambda == 0.0 && gain < 1e-9 ? 1e-13 * std::fabs(l) : 0.0;
     double reach = 1.0;
     if (!held && d[2] != 0.0) {
       const double bound = d[2] > 0.0 ? gev_shape_highest : gev_shape_lowest;
@@ -256,7 +263,7 @@ family_fit fit_gev(std::int32_t n, dvec x) {
         next[2] = d[2] > 0.0 ? gev_shape_highest : gev_shape_lowest;
       if (next[2] > gev_shape_highest) next[2] = gev_shape_highest;
       if (next[2] < gev_shape_lowest) next[2] = gev_shape_lowest;
-      if (evaluate(next, n, x, &nl, nullptr, nullptr) && nl >= l) {
+      if (evaluate(next, n, x, &nl, nullptr, nullptr) && nl >= l - slack) {
         accepted = true;
         break;
       }

@@ -42,8 +42,9 @@ inline void cholesky_solve(int k, const double* l, const double* b, double* x) {
 // The solution of (a + lambda D) d = b, D the diagonal of |a| (1 where a
 // diagonal element is 0), with lambda 0 when a is positive definite and
 // otherwise the first of 1e-6, 1e-5, ..., 1e12 that makes it so; the
-// steepest ascent step b / max |a_ii| when none does.
-inline void damped_solve(int k, const double* a, const double* b, double* d) {
+// steepest ascent step b / max |a_ii| when none does. Returns lambda (-1
+// for the steepest ascent step).
+inline double damped_solve(int k, const double* a, const double* b, double* d) {
   double l[9], m[9];
   double lambda = 0.0;
   for (int attempt = 0; attempt < 20; ++attempt) {
@@ -54,13 +55,14 @@ inline void damped_solve(int k, const double* a, const double* b, double* d) {
     }
     if (cholesky(k, m, l)) {
       cholesky_solve(k, l, b, d);
-      return;
+      return lambda;
     }
     lambda = lambda == 0.0 ? 1e-6 : 10.0 * lambda;
   }
   double big = 0.0;
   for (int i = 0; i < k; ++i) big = std::fmax(big, std::fabs(a[k * i + i]));
   for (int i = 0; i < k; ++i) d[i] = b[i] / (big > 0.0 ? big : 1.0);
+  return -1.0;
 }
 
 // The inverse of a positive definite a into inv; false (inv untouched) when
