@@ -1,14 +1,16 @@
 #include "distributions/reference.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace peakrisk_test {
 
-std::vector<std::vector<double>> reference_records(const std::string& name) {
-  const std::string path = std::string(PEAKRISK_TEST_DATA) + "/special_reference.txt";
+std::vector<std::vector<double>> reference_records(const std::string& name,
+                                                   const std::string& file) {
+  const std::string path = std::string(PEAKRISK_TEST_DATA) + "/" + file;
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot open " + path);
   std::vector<std::vector<double>> records;
@@ -24,6 +26,18 @@ std::vector<std::vector<double>> reference_records(const std::string& name) {
   }
   if (records.empty()) throw std::runtime_error("no " + name + " records in " + path);
   return records;
+}
+
+std::int64_t ulps_apart(double a, double b) {
+  // The bit patterns as integers in the order of the doubles, -0 just
+  // below +0.
+  auto ordered = [](double x) {
+    std::int64_t i;
+    std::memcpy(&i, &x, sizeof i);
+    return i < 0 ? -1 - (i & 0x7fffffffffffffff) : i;
+  };
+  const std::int64_t d = ordered(a) - ordered(b);
+  return d < 0 ? -d : d;
 }
 
 }  // namespace peakrisk_test

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <thread>
 
@@ -14,6 +15,7 @@ namespace {
 
 using namespace peakrisk;
 using peakrisk_test::reference_records;
+using peakrisk_test::ulps_apart;
 using ::testing::Eq;
 using ::testing::ExitedWithCode;
 
@@ -44,12 +46,98 @@ TEST(TruncExp, DistributionFunctionEndsExactly) {
     EXPECT_EQ(trunc_exp_cdf(9.0, theta, 2.0, 7.0), 1.0);
     EXPECT_EQ(trunc_exp_cdf(std::nan(""), theta, 2.0, 7.0), 0.0);
     EXPECT_EQ(trunc_exp_quantile(0.0, theta, 2.0, 7.0), 2.0);
-    // 1 + (e - 1) rounds to within half an ulp of 1 of e, which the
-    // logarithm turns into a relative error eps/(2e) when e < 1.
-    const double e = std::exp((2.0 - 7.0) / theta);
-    EXPECT_NEAR(trunc_exp_quantile(1.0, theta, 2.0, 7.0), 7.0,
-                1e-14 + std::fabs(theta) * 1.2e-16 / std::min(e, 1.0));
+    EXPECT_EQ(trunc_exp_quantile(1.0, theta, 2.0, 7.0), 7.0);
   }
+}
+
+// Against mpmath at 300 bits (make_trunc_exp_reference.py): scales of either
+// sign from a thousandth of the width (where e^(D/|theta|) overflows) to a
+// million widths, probabilities and points on every scale towards both ends.
+TEST(TruncExp, ClosedFormsWithinAFewUnitsOfTheIndependentTable) {
+  const struct {
+    const char* name;
+    double (*f)(double, double, double, double);
+    std::int64_t units;
+  } forms[] = {{"trunc_exp_quantile", trunc_exp_quantile, 2},
+               {"trunc_exp_cdf", trunc_exp_cdf, 3},
+               {"trunc_exp_pdf", trunc_exp_pdf, 2}};
+  for (const auto& form : forms) {
+    const auto records = reference_records(form.name, "trunc_exp_reference.txt");
+    EXPECT_GT(records.size(), 1500u) << form.name;
+    for (const auto& r : records) {
+      const double a = r[0], theta = r[1], lower = r[2], upper = r[3], want = r[4];
+      const double got = form.f(a, theta, lower, upper);
+      EXPECT_LE(ulps_apart(got, want), form.units)
+          << form.name << "(" << a << ", " << theta << ", " << lower << ", " << upper
+          << "): " << got << " for " << want;
+    }
+  }
+}
+
+// Where 1 + p (e - 1) rounded away the digits of p (a relative error of 5e-2
+// at p = 1e-15, 0 for p <= 1e-17 on [0, 1]), e^(D/|theta|) overflowed (a
+// rising density steeper than D/709: +inf), and e^-t - 1 rounded to -0.
+// Values from mpmath (make_trunc_exp_reference.py); on [100, 101] most are
+// 100 itself, the double nearest to 100 + (x - 100).
+TEST(TruncExp, SmallProbabilitiesAndPointsBesideTheLowerEnd) {
+  struct edge {
+    double a, theta, lower, upper, want;
+  };
+  const edge quantiles[] = {
+      {1e-15, 0.5, 0.0, 1.0, 4.323323583816939e-16},
+      {1e-17, 0.5, 0.0, 1.0, 4.3233235838169365e-18},
+      {1e-300, 0.5, 0.0, 1.0, 4.323323583816937e-301},
+      {1e-15, -0.5, 0.0, 1.0, 3.194528049465315e-15},
+      {1e-300, -0.5, 0.0, 1.0, 3.194528049465325e-300},
+      {1e-15, 1e6, 0.0, 1.0, 9.999995000001668e-16},
+      {1e-300, -1e6, 0.0, 1.0, 1.0000005000001667e-300},
+      {1e-300, -0.01, 0.0, 1.0, 2.68811714181613e-259},
+      {1e-15, 0.5, 100.0, 101.0, 100.0},
+      {1e-17, -0.01, 100.0, 101.0, 100.60856053419101},
+      {1e-15, -0.01, 100.0, 101.0, 100.6546122360509},
+      {1e-300, -0.001, 100.0, 101.0, 100.30922447210179},
+  };
+  for (const edge& c : quantiles)
+    EXPECT_LE(ulps_apart(trunc_exp_quantile(c.a, c.theta, c.lower, c.upper), c.want), 2)
+        << "quantile(" << c.a << ", " << c.theta << ") on [" << c.lower << ", " << c.upper
+        << "]";
+  const edge cdfs[] = {
+      {1e-12, 1e6, 0.0, 1.0, 1.0000005000000833e-12},
+      {1e-300, 1e6, 0.0, 1.0, 1.0000005000000833e-300},
+      {1e-12, -1e6, 0.0, 1.0, 9.999995000000833e-13},
+      {1e-12, -0.01, 0.0, 1.0, 3.720075976206847e-54},
+      {100.00000000000001, 1e6, 100.0, 101.0, 1.4210861820630546e-14},
+  };
+  for (const edge& c : cdfs)
+    EXPECT_LE(ulps_apart(trunc_exp_cdf(c.a, c.theta, c.lower, c.upper), c.want), 2)
+        << "cdf(" << c.a << ", " << c.theta << ") on [" << c.lower << ", " << c.upper
+        << "]";
+}
+
+// Inside the interval the distribution function is never negative, nor -0;
+// the quantile of every p in [0, 1] lies in the interval and rises with p;
+// scales from 1e-4 widths (where e^(D/theta) overflows) to 1e15 (where
+// (x - lower)/theta underflows beside lower).
+TEST(TruncExp, StaysInsideItsRangesAtEveryScale) {
+  const double lower = 3.0, upper = 5.0;
+  const double points[] = {std::nextafter(lower, upper), 3.0 + 1e-12, 4.0,
+                           std::nextafter(upper, lower)};
+  const double ps[] = {0.0, 5e-324, 1e-300, 1e-17, 0.25, 0.5, 1.0 - 1e-16, 1.0};
+  for (double scale = 1e-4; scale < 1e16; scale *= 10.0)
+    for (double theta : {scale, -scale}) {
+      for (double x : points) {
+        const double f = trunc_exp_cdf(x, theta, lower, upper);
+        EXPECT_FALSE(std::signbit(f)) << x << ", theta " << theta;
+        EXPECT_LE(f, 1.0) << x << ", theta " << theta;
+      }
+      double last = lower;
+      for (double p : ps) {
+        const double q = trunc_exp_quantile(p, theta, lower, upper);
+        EXPECT_GE(q, last) << p << ", theta " << theta;
+        EXPECT_LE(q, upper) << p << ", theta " << theta;
+        last = q;
+      }
+    }
 }
 
 TEST(TruncExp, LargeScalesApproachTheUniform) {

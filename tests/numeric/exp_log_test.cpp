@@ -95,6 +95,46 @@ TEST(PortableExpLog, AgreeWithTheIndependentTable) {
   EXPECT_EQ(counted, static_cast<int>(cases.size()));
 }
 
+// e^x - 1 against mpmath's, correctly rounded: near 0 on every scale (where
+// the difference cancels), the whole range, the ends of the short series.
+TEST(PortableExpLog, Expm1AgreesWithTheIndependentTable) {
+  std::ifstream in(PEAKRISK_TEST_DATA "/expm1_reference.txt");
+  int counted = 0, rounded = 0;
+  for (std::string x, value; in >> x >> value; ++counted) {
+    const double got = portable_expm1(std::strtod(x.c_str(), nullptr));
+    const std::int64_t apart = ulps_apart(got, std::strtod(value.c_str(), nullptr));
+    EXPECT_LE(apart, 1) << x << ": got " << std::hexfloat << got << " for " << value;
+    rounded += apart == 0;
+  }
+  EXPECT_GT(counted, 3000);
+  EXPECT_GE(rounded, counted - counted / 1000);
+}
+
+// The rounding errors of sums and products against exact rational
+// arithmetic: sums exactly, products within their bound of 2^-103 |a b|
+// (sums that nearly cancel, products over many scales, a quotient's
+// remainder).
+TEST(PortableExpLog, SumAndProductErrorsAgreeWithExactArithmetic) {
+  std::ifstream in(PEAKRISK_TEST_DATA "/error_free_reference.txt");
+  int sums = 0, products = 0;
+  for (std::string name, a_text, b_text, e_text;
+       in >> name >> a_text >> b_text >> e_text;) {
+    const double a = std::strtod(a_text.c_str(), nullptr);
+    const double b = std::strtod(b_text.c_str(), nullptr);
+    const double want = std::strtod(e_text.c_str(), nullptr);
+    if (name == "sum") {
+      ++sums;
+      EXPECT_EQ(sum_error(a, b), want) << a_text << " + " << b_text;
+    } else {
+      ++products;
+      EXPECT_LE(std::fabs(product_error(a, b) - want), 0x1p-103 * std::fabs(a * b))
+          << a_text << " * " << b_text;
+    }
+  }
+  EXPECT_GE(sums, 600);
+  EXPECT_GE(products, 900);
+}
+
 TEST(PortableExpLog, SpecialValues) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -121,6 +161,11 @@ TEST(PortableExpLog, SpecialValues) {
       {"log10(0)", portable_log10(0.0), -inf},
       {"log1p(-1)", portable_log1p(-1.0), -inf},
       {"log1p(tiny)", portable_log1p(1e-300), 1e-300},
+      {"expm1(tiny)", portable_expm1(-1e-300), -1e-300},
+      {"expm1(-inf)", portable_expm1(-inf), -1.0},
+      {"expm1(-40.5)", portable_expm1(-40.5), -1.0},
+      {"expm1(inf)", portable_expm1(inf), inf},
+      {"expm1 above the largest double", portable_expm1(709.79), inf},
       {"pow(x, 0)", portable_pow(7.0, 0.0), 1.0},
       {"pow(1, y)", portable_pow(1.0, 1e300), 1.0},
       {"pow(2, 10)", portable_pow(2.0, 10.0), 1024.0},
@@ -135,9 +180,11 @@ TEST(PortableExpLog, SpecialValues) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   EXPECT_TRUE(std::signbit(portable_log1p(-0.0)));
-  for (double v : {portable_exp(nan), portable_log(nan), portable_log(-1.0),
-                   portable_log10(-1e-300), portable_log1p(-2.0), portable_pow(-2.0, 2.0),
-                   portable_pow(nan, 1.0), portable_atanh(1.5), portable_tanh(nan)})
+  EXPECT_TRUE(std::signbit(portable_expm1(-0.0)));
+  for (double v :
+       {portable_exp(nan), portable_log(nan), portable_log(-1.0), portable_log10(-1e-300),
+        portable_log1p(-2.0), portable_expm1(nan), portable_pow(-2.0, 2.0),
+        portable_pow(nan, 1.0), portable_atanh(1.5), portable_tanh(nan)})
     EXPECT_TRUE(std::isnan(v));
 }
 

@@ -7,8 +7,10 @@ namespace peakrisk {
 
 // The mean mu and standard deviation sigma of ln X for the lognormal X with
 // the given mean and sd: w = 1 + (sd/mean)^2, mu = ln(mean/sqrt(w)),
-// sigma = sqrt(ln w). Divides by mean unchecked (mean == 0 gives NaN or
-// infinities); sd == 0 gives mu = ln(mean) and sigma = 0.
+// sigma = sqrt(ln w), ln w taken as log1p((sd/mean)^2) so that sigma keeps
+// its relative accuracy (a few units in the last place) however small the
+// ratio. Divides by mean unchecked (mean == 0 gives NaN or infinities);
+// sd == 0 gives mu = ln(mean) and sigma = 0.
 void lognormal_params(double mean, double sd, double* mu, double* sigma);
 
 // Moment estimates of the shapes of a beta distribution on [lo, hi] with the

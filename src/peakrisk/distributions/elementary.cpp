@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/random/normal.hpp"
 #include "peakrisk/random/uniform.hpp"
@@ -43,7 +44,7 @@ double trunc_normal_rv(double mean, double sd, double lo, double hi,
 }
 
 double lognormal_rv(double mu, double sigma, std::int32_t* state) {
-  return std::exp(normal_deviate(state) * sigma + mu);
+  return portable_exp(normal_deviate(state) * sigma + mu);
 }
 
 double trunc_lognormal_rv(double mu, double sigma, double lo, double hi,

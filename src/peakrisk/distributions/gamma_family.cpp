@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/random/normal.hpp"
 #include "peakrisk/random/uniform.hpp"
@@ -20,12 +21,12 @@ double gamma_gs(double shape, std::int32_t* state) {
   for (;;) {
     const double p = b * uniform01(state);
     if (p <= 1.0) {
-      const double x = std::exp(std::log(p) / shape);
-      if (uniform01(state) > std::exp(-x)) continue;
+      const double x = portable_exp(portable_log(p) / shape);
+      if (uniform01(state) > portable_exp(-x)) continue;
       return x;
     }
-    const double x = -std::log((b - p) / shape);
-    if (uniform01(state) > std::pow(x, shape - 1.0)) continue;
+    const double x = -portable_log((b - p) / shape);
+    if (uniform01(state) > portable_pow(x, shape - 1.0)) continue;
     return x;
   }
 }
@@ -37,12 +38,12 @@ double gamma_gb(double shape, std::int32_t* state) {
   for (;;) {
     const double u1 = uniform01(state);
     const double u2 = uniform01(state);
-    const double v = clamp700(a * std::log(u1 / (1.0 - u1)));
-    const double x = shape * std::exp(v);
+    const double v = clamp700(a * portable_log(u1 / (1.0 - u1)));
+    const double x = shape * portable_exp(v);
     const double z = u1 * u1 * u2;
     const double r = b + c * v - x;
     if (r + gb_d - gb_theta * z >= 0.0) return x;
-    if (std::log(z) <= r) return x;
+    if (portable_log(z) <= r) return x;
   }
 }
 

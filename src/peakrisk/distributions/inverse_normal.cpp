@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "peakrisk/numeric/exp_log.hpp"
+
 namespace peakrisk {
 
 namespace {
@@ -73,7 +75,7 @@ double qnormal(double p) {
   }
   double r = q < 0.0 ? p : 1.0 - p;
   if (!(r > 0.0)) return 0.0;
-  r = std::sqrt(-std::log(r));
+  r = std::sqrt(-portable_log(r));
   double v;
   if (r <= 5.0) {
     r -= 1.6;
@@ -86,7 +88,7 @@ double qnormal(double p) {
 }
 
 double qlognormal(double p, double mu, double sigma) {
-  return std::exp(qnormal(p) * sigma + mu);
+  return portable_exp(qnormal(p) * sigma + mu);
 }
 
 }  // namespace peakrisk

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/fatal.hpp"
 
 namespace peakrisk {
@@ -63,8 +64,8 @@ double log_gamma(double x) {
     s = lanczos[k] / t + s;
     t -= 1.0;
   }
-  return std::log(s + lanczos[0]) + ln_sqrt_2pi - (x + 6.5) +
-         (x - 0.5) * std::log(x + 6.5);
+  return portable_log(s + lanczos[0]) + ln_sqrt_2pi - (x + 6.5) +
+         (x - 0.5) * portable_log(x + 6.5);
 }
 
 double log_beta(double a, double b) {
@@ -75,8 +76,8 @@ double incomplete_beta(double x, double a, double b) {
   if (!(x >= 0.0 && x <= 1.0)) return -1.0;
   if (a == 0.0) return 1.0e10;
   if (x == 0.0 || x == 1.0) return x;
-  const double bt = std::exp(log_gamma(a + b) - log_gamma(a) - log_gamma(b) +
-                             a * std::log(x) + b * std::log(1.0 - x));
+  const double bt = portable_exp(log_gamma(a + b) - log_gamma(a) - log_gamma(b) +
+                                 a * portable_log(x) + b * portable_log1p(-x));
   double cf;
   if (x < (a + 1.0) / (a + b + 2.0)) {
     if (!beta_fraction(a, b, x, &cf)) return -1.0;
@@ -108,7 +109,7 @@ double qbeta(double alpha, double p, double q) {
   // Start value. Below about 2.2e-162, a*a underflows to zero and its
   // logarithm is taken as 2 ln a instead.
   const double a2 = a * a;
-  double r = std::sqrt(-(a2 > 0.0 ? std::log(a2) : 2.0 * std::log(a)));
+  double r = std::sqrt(-(a2 > 0.0 ? portable_log(a2) : 2.0 * portable_log(a)));
   double y = r - (2.30753 + 0.27061 * r) / (1.0 + (0.99229 + 0.04481 * r) * r);
   double s, t, h, w, x;
   if (pp > 1.0 && qq > 1.0) {
@@ -117,18 +118,18 @@ double qbeta(double alpha, double p, double q) {
     t = 1.0 / (2.0 * qq - 1.0);
     h = 2.0 / (s + t);
     w = y * std::sqrt(h + r) / h - (t - s) * (r + 5.0 / 6.0 - 2.0 / (3.0 * h));
-    x = pp / (pp + qq * std::exp(2.0 * w));
+    x = pp / (pp + qq * portable_exp(2.0 * w));
   } else {
     r = 2.0 * qq;
     t = 1.0 / (9.0 * qq);
     const double cube = 1.0 - t + y * std::sqrt(t);
     t = r * (cube * cube * cube);
     if (t <= 0.0) {
-      x = 1.0 - std::exp(clamp308((std::log((1.0 - a) * qq) + lnb) / qq));
+      x = 1.0 - portable_exp(clamp308((portable_log((1.0 - a) * qq) + lnb) / qq));
     } else {
       t = (4.0 * pp + r - 2.0) / t;
       if (t <= 1.0)
-        x = std::exp(clamp308((std::log(a * pp) + lnb) / pp));
+        x = portable_exp(clamp308((portable_log(a * pp) + lnb) / pp));
       else
         x = 1.0 - 2.0 / (t + 1.0);
     }
@@ -142,17 +143,18 @@ double qbeta(double alpha, double p, double q) {
   double prev = 1.0;
   if (x < 0.0001) x = 0.0001;
   if (x > 0.9999) x = 0.9999;
-  const double least = std::pow(10.0, -308.0);
+  const double least = 1e-308;
   double exponent = -5.0 / (pp * pp) - 1.0 / (a * a) - 13.0;
   if (exponent < -308.0) exponent = -308.0;
-  const double acu = std::pow(10.0, exponent);
+  const double acu = portable_pow(10.0, exponent);
 
   for (int pass = 1;; ++pass) {
     if (pass > qbeta_max_passes)
       fatal_error("Newton iteration failed to converge in qbeta");
     y = incomplete_beta(x, pp, qq);
     if (y == -1.0) fatal_error("incomplete beta failed to converge in qbeta");
-    y = (y - a) * std::exp(clamp308(lnb + r * std::log(x) + t * std::log(1.0 - x)));
+    y = (y - a) *
+        portable_exp(clamp308(lnb + r * portable_log(x) + t * portable_log(1.0 - x)));
     if (y * yprev <= 0.0) prev = sq > least ? sq : least;
     double g = 1.0;
     double tx;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/fatal.hpp"
 
 namespace peakrisk {
@@ -25,14 +26,57 @@ bool point_mass(double theta, double lower, double upper, double* c) {
   return false;
 }
 
+// (a - b)/theta, and in *lo what the roundings of the difference and of the
+// quotient left: their sum is the exact value to about 2^-100 relative. The
+// exponential of a quotient q loses |q| eps/2 relative to its rounding
+// alone, 500 units at q = 1000; e^(q + lo) = e^q (1 + lo) carries it. Where
+// the quotient is not finite, *lo is 0.
+double carried_quotient(double a, double b, double theta, double* lo) {
+  const double d = a - b, q = d / theta;
+  const double r = ((d - q * theta) - product_error(q, theta)) + sum_error(a, -b);
+  *lo = std::isfinite(r) ? r / theta : 0.0;
+  return q;
+}
+
+// e^(q + lo) to first order in lo (|lo| <= 2^-52 |q|).
+double exp_carried(double q, double lo) {
+  const double e = portable_exp(q);
+  return e + e * lo;
+}
+
+// ln(1 + p (e^(r + r_lo) - 1)) for r > 0 and p in (0, 1]. e^r - 1 may
+// overflow: beyond r = 709.78 it is e^r to within 1e-308 relative, and p e^r
+// is formed as (p h) h with h = e^(r/2) (p h is a normal double for every p
+// from the smallest subnormal on). Beyond r = 1419, p + (1 - p) e^-r is p in
+// doubles and the logarithm r + ln p.
+double log1p_scaled_expm1(double p, double r, double r_lo) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double em1 = portable_expm1(r);
+  if (em1 < inf) return portable_log1p(p * (em1 + (em1 + 1.0) * r_lo));
+  const double h = portable_exp(0.5 * r);
+  if (!(h < inf)) return (r + r_lo) + portable_log(p);
+  const double ph = p * h, y = ph * h;
+  return y < inf ? portable_log1p(y + y * r_lo) : portable_log(ph) + (0.5 * r + r_lo);
+}
+
 }  // namespace
 
 double trunc_exp_pdf(double x, double theta, double lower, double upper) {
   double c;
   if (point_mass(theta, lower, upper, &c))
     return x == c ? std::numeric_limits<double>::infinity() : 0.0;
-  return std::exp(-(x - lower) / theta) /
-         (theta * (1.0 - std::exp(-(upper - lower) / theta)));
+  // 1 - e = -expm1(-s); for a rising density numerator and denominator are
+  // multiplied by e^s, so that neither overflows on the interval. The
+  // numerator's exponent carries its rounding; the denominator's changes it
+  // by eps/2 relative at most.
+  const double s = (upper - lower) / theta;
+  double lo;
+  if (theta > 0.0) {
+    const double t = carried_quotient(x, lower, theta, &lo);
+    return exp_carried(-t, -lo) / (-theta * portable_expm1(-s));
+  }
+  const double r = carried_quotient(upper, x, theta, &lo);
+  return exp_carried(r, lo) / (theta * portable_expm1(s));
 }
 
 double trunc_exp_cdf(double x, double theta, double lower, double upper) {
@@ -40,20 +84,55 @@ double trunc_exp_cdf(double x, double theta, double lower, double upper) {
   if (x >= upper) return 1.0;
   double c;
   if (point_mass(theta, lower, upper, &c)) return c == lower ? 1.0 : 0.0;
-  return (std::exp((lower - x) / theta) - 1.0) /
-         (std::exp((lower - upper) / theta) - 1.0);
+  // expm1(-t)/expm1(-s), t = (x - lower)/theta: positive for every x inside
+  // (1 - e^-t would round to 0 for t below 2^-53); for a rising density
+  // multiplied through by e^(s - t) = e^((upper - x)/theta) <= 1, which keeps
+  // both terms finite, its exponent's rounding carried. Rounding may carry
+  // the quotient past 1 just below upper.
+  const double t = (x - lower) / theta, s = (upper - lower) / theta;
+  double f;
+  if (theta > 0.0) {
+    f = portable_expm1(-t) / portable_expm1(-s);
+  } else {
+    double lo;
+    const double r = carried_quotient(upper, x, theta, &lo);
+    f = exp_carried(r, lo) * (portable_expm1(t) / portable_expm1(s));
+  }
+  return f > 1.0 ? 1.0 : f;
 }
 
 double trunc_exp_quantile(double p, double theta, double lower, double upper) {
   double c;
   if (point_mass(theta, lower, upper, &c)) return c;
-  return lower - theta * std::log(1.0 + p * (std::exp((lower - upper) / theta) - 1.0));
+  if (p == 0.0) return lower;
+  if (p == 1.0) return upper;
+  // lower - theta ln(1 + p expm1(-s)). For a falling density 1 + p expm1(-s)
+  // lies in [e^-s, 1]: by log1p while it is at least 1/2, below that as
+  // (1 - p) + p e^-s, two terms that do not cancel (1 - p is exact, p being
+  // above 1/2 there); the rounding of s changes either by eps/2 relative at
+  // most. For a rising one it is at least 1, may overflow, and near p = 0
+  // grows with e^|s|, which carries the rounding of s.
+  double s_lo;
+  const double s = carried_quotient(upper, lower, theta, &s_lo);
+  double l;
+  if (theta > 0.0) {
+    const double y = p * portable_expm1(-s);
+    l = y >= -0.5 ? portable_log1p(y) : portable_log((1.0 - p) + p * portable_exp(-s));
+  } else {
+    l = log1p_scaled_expm1(p, -s, -s_lo);
+  }
+  // Within a few units of the interval's ends at worst; kept inside it (a
+  // NaN of a p outside [0, 1] passes).
+  const double x = lower - theta * l;
+  if (x < lower) return lower;
+  if (x > upper) return upper;
+  return x;
 }
 
 double trunc_exp_mean_gap(double theta, double target, double lower, double upper) {
   double c;
   if (point_mass(theta, lower, upper, &c)) return c - target;
-  const double e = std::exp(-(upper - lower) / theta);
+  const double e = portable_exp(-(upper - lower) / theta);
   return ((upper + theta) * e - (lower + theta)) / (e - 1.0) - target;
 }
 

@@ -6,16 +6,28 @@
 //   pdf(x)       = exp(-(x - lower)/theta) / (theta*(1 - e))   (any x)
 //   cdf(x)       = 0 unless x > lower, 1 for x >= upper, else
 //                  (exp((lower - x)/theta) - 1) / (exp((lower - upper)/theta) - 1)
-//   quantile(p)  = lower - theta*ln(1 + p*(exp((lower - upper)/theta) - 1))
+//   quantile(p)  = lower - theta*ln(1 + p*(exp((lower - upper)/theta) - 1)),
+//                  lower for p == 0 and upper for p == 1
 //   mean - target = ((upper + theta)*e - (lower + theta)) / (e - 1) - target
 // The closed forms check nothing and report nothing (lower < upper is
-// expected, p is not validated); they are exact formulas, so their accuracy
-// is that of exp and ln, except where they cancel or overflow:
-//   - for |theta| much larger than D the mean loses about 2 log10(|theta|/D)
+// expected, p is not validated). pdf, cdf and quantile are evaluated so that
+// nothing cancels and nothing overflows on the interval, for theta of either
+// sign and any magnitude: exp(.) - 1 by expm1, ln(1 + .) by log1p, for a
+// rising density numerator and denominator multiplied through by
+// exp(D/theta), and the rounding of an exponent (x - lower)/theta carried
+// where it would cost |exponent| eps/2. Against 4881 values computed
+// independently (mpmath at 300 bits; scales from 1e-3 to 1e6 widths,
+// probabilities and points towards both ends on every scale, p down to
+// 1e-300) the quantile is within 2 units in the last place, cdf within 3
+// and pdf within 2, where the value is a normal double. For x inside the
+// interval cdf lies in [0, 1] and is positive unless its value is below the
+// smallest double; quantile(p) lies in [lower, upper] for p in [0, 1].
+// The mean is the plain formula, accurate as exp except where it cancels or
+// overflows:
+//   - for |theta| much larger than D it loses about 2 log10(|theta|/D)
 //     digits to e - 1, is rounding noise beyond about 1e8 D, and NaN once e
 //     rounds to 1 (about 1e16 D);
-//   - for 0 < -theta < D/709, e overflows and pdf and mean give NaN;
-//   - quantile(1) is upper only to within |theta|*eps/e when e < 1.
+//   - for 0 < -theta < D/709, e overflows and it gives NaN.
 //
 // Degenerate problems, where the formulas would divide by zero, are taken as
 // their limits, a point mass at c:

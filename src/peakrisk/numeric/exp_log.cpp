@@ -564,6 +564,32 @@ double portable_log1p(double x) {
   return hi + (lo + v / u);
 }
 
+double portable_expm1(double x) {
+  if (x != x) return x + x;
+  if (x == 0.0) return x;  // keeps the sign of zero
+  if (x > exp_overflow) return infinity;
+  // e^x is at most 2^-54 below -37.5, so -1 + e^x rounds to -1.
+  if (x < -40.0) return -1.0;
+  const double a = std::fabs(x);
+  if (a < 0x1p-9) {
+    // x + x^2 (1/2 + x/6 + ... + x^4/720): the first omitted term is below
+    // 2^-66 |x|, the sum's rounding error below 2^-62 |x|.
+    const double xx = x * x;
+    const double q = xx * ((0.5 + x * (1.0 / 6)) +
+                           xx * ((1.0 / 24 + x * (1.0 / 120)) + xx * (1.0 / 720)));
+    return x + q;
+  }
+  // e^x = 2^m (hi + lo) to about 2^-68; 2^m hi - 1 summed exactly, the rest
+  // added once. Cancellation costs at most 9 bits (|e^x - 1| > 2^-9 e^x
+  // here), so about 2^-59 relative before the final rounding.
+  int m;
+  double hi, lo;
+  exp_parts<double>(x, 0.0, &m, &hi, &lo);
+  double s, e;
+  two_sum<double>(scaled(hi, m), -1.0, &s, &e);
+  return s + (e + scaled(lo, m));
+}
+
 double portable_pow(double x, double y) {
   if (x != x || y != y) return x + y;
   if (y == 0.0 || x == 1.0) return 1.0;
@@ -608,6 +634,22 @@ double portable_atanh(double x) {
   if (a == 1.0) return std::copysign(infinity, x);
   if (a < 0x1p-28) return x;  // x^3 / 3 is below half an ulp
   return std::copysign(0.5 * portable_log1p(2.0 * a / (1.0 - a)), x);
+}
+
+double sum_error(double a, double b) {
+  double s, e;
+  two_sum<double>(a, b, &s, &e);
+  return e;
+}
+
+double product_error(double a, double b) {
+  double ah, al, bh, bl;
+  split<double>(a, &ah, &al);
+  split<double>(b, &bh, &bl);
+  // ah bh - p is exact, and so are the cross products (26 + 27 bits); al bl
+  // (27 + 27 bits, below 2^-50 |a b|) may round.
+  const double p = a * b;
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
 namespace {

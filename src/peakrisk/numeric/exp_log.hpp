@@ -21,11 +21,16 @@
 //
 // The others are built on these and are not correctly rounded: pow for
 // x > 0 carries y log(x) in two doubles (within about 1 unit), atanh and tanh
-// within a few units.
+// within a few units. expm1(x) = e^x - 1 is x + x^2 (1/2 + x/6 + ... +
+// x^4/720) for |x| < 2^-9, elsewhere 2^m hi - 1 summed exactly from the
+// exponential's parts (cancellation costs at most 9 of their 68 bits), and
+// -1 below -40: within 1 unit, correctly rounded in all but 2 of 200000
+// arguments over its range and in every one of the test's table of 3142,
+// computed independently (mpmath at 200 bits).
 //
 // Special values follow the C library: NaN in, NaN out; exp overflows to
 // +inf and underflows to +0; log(0) = -inf, log of a negative number NaN,
-// log(+inf) = +inf.
+// log(+inf) = +inf; expm1(-inf) = -1, expm1(+-0) = +-0.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +43,21 @@ double portable_exp(double x);
 double portable_log(double x);
 double portable_log10(double x);
 double portable_log1p(double x);
+double portable_expm1(double x);
 double portable_pow(double x, double y);  // x > 0 (other x: NaN)
 double portable_atanh(double x);
 double portable_tanh(double x);
+
+// The rounding error of a sum and of a product, for callers that must carry
+// it into an argument of the above: a + b = (a + b rounded) + sum_error(a, b)
+// exactly (Knuth's two-sum), and a b = (a b rounded) + product_error(a, b)
+// to within 2^-103 |a b| (Dekker's product of the 26- and 27-bit parts above,
+// of which only the product of the low parts rounds; exact in 858 of the
+// test's 900 products, computed exactly with rational numbers, within
+// 2^-104 in the others) while the product is clear of overflow and of the
+// subnormal range.
+double sum_error(double a, double b);
+double product_error(double a, double b);
 
 // y[i] = portable_exp(x[i]), portable_log(x[i]), portable_log10(x[i]) for
 // i = 1..count (y may be x): four at a time as two pairs in SSE2 registers
