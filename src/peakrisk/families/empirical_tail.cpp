@@ -21,7 +21,7 @@ fit_statistics excess_statistics(std::int32_t k, dvec y, double threshold, doubl
   *tie = false;
   for (std::int32_t i = 1; i <= k; ++i) {
     const double e = (y[i] - threshold) / scale;
-    f[i] = -families_detail::expm1_of(-e);
+    f[i] = -portable_expm1(-e);
     ls[i] = -e;
     if (e > 0.0) {
       lf[i] = families_detail::log1mexp(e);

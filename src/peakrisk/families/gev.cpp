@@ -11,7 +11,6 @@
 
 namespace peakrisk {
 
-using families_detail::expm1_of;
 using families_detail::log1mexp;
 
 namespace {
@@ -66,7 +65,7 @@ double t_of(gev_dist d, double x) {
 
 // expm1(-shape ly)/shape, -ly at shape 0.
 double excess_of(double shape, double ly) {
-  return shape == 0.0 ? -ly : expm1_of(-shape * ly) / shape;
+  return shape == 0.0 ? -ly : portable_expm1(-shape * ly) / shape;
 }
 
 double clamp(double v, double lo, double hi) {
@@ -144,7 +143,7 @@ double cdf(gev_dist d, double x) {
   return portable_exp(-t_of(d, x));
 }
 double sf(gev_dist d, double x) {
-  return -expm1_of(-t_of(d, x));
+  return -portable_expm1(-t_of(d, x));
 }
 double log_cdf(gev_dist d, double x) {
   return -t_of(d, x);

@@ -9,7 +9,6 @@
 
 namespace peakrisk {
 
-using families_detail::expm1_of;
 using families_detail::log1mexp;
 
 namespace {
@@ -33,7 +32,7 @@ double cdf(gumbel_dist d, double x) {
   return portable_exp(-e_of(d, x));
 }
 double sf(gumbel_dist d, double x) {
-  return -expm1_of(-e_of(d, x));
+  return -portable_expm1(-e_of(d, x));
 }
 double log_cdf(gumbel_dist d, double x) {
   return -e_of(d, x);

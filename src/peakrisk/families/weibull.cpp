@@ -10,7 +10,6 @@
 
 namespace peakrisk {
 
-using families_detail::expm1_of;
 using families_detail::log1mexp;
 
 namespace {
@@ -33,7 +32,7 @@ double log_pdf(weibull_dist d, double x) {
 }
 
 double cdf(weibull_dist d, double x) {
-  return x > 0.0 ? -expm1_of(-t_of(d, x)) : 0.0;
+  return x > 0.0 ? -portable_expm1(-t_of(d, x)) : 0.0;
 }
 double sf(weibull_dist d, double x) {
   return x > 0.0 ? portable_exp(-t_of(d, x)) : 1.0;

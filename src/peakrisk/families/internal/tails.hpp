@@ -1,5 +1,5 @@
 // Small exact-arithmetic pieces the families share: a sum in two doubles,
-// exp(x) - 1, ln(1 - e^-t), and the logarithm of a probability held as a sum.
+// ln(1 - e^-t), and the logarithm of a probability held as a sum.
 #pragma once
 
 #include "peakrisk/numeric/exp_log.hpp"
@@ -14,24 +14,10 @@ inline void two_sum(double a, double b, double* s, double* e) {
   *e = (a - (t - bb)) + (b - bb);
 }
 
-// exp(x) - 1 without cancellation near 0, by Kahan's quotient: with
-// e = exp(x) rounded, (e - 1) x / ln(e) cancels the rounding of e to first
-// order (within a few units in the last place for a correctly rounded exp
-// and log, measured below 3 ulp over the test's table).
-inline double expm1_of(double x) {
-  if (x > 709.0) return portable_exp(x);
-  if (x < -40.0) return -1.0;  // exp(-40) is below half an ulp of 1
-  const double e = portable_exp(x);
-  if (e == 1.0) return x;
-  const double em = e - 1.0;
-  if (em == -1.0) return -1.0;
-  return em * x / portable_log(e);
-}
-
 // ln(1 - exp(-t)) for t > 0, by the split of Maechler (2012): the form
 // whose argument is not near 1 on either side of t = ln 2.
 inline double log1mexp(double t) {
-  return t <= 0.6931471805599453 ? portable_log(-expm1_of(-t))
+  return t <= 0.6931471805599453 ? portable_log(-portable_expm1(-t))
                                  : portable_log1p(-portable_exp(-t));
 }
 
