@@ -319,17 +319,21 @@ for fam, plist in FUNC_PARAMS.items():
             q2 = inverse(fam, thf, p, True)
             out.append(" ".join(["quant", fam] + [r(t) for t in th] + [r(p), v(q1), v(q2)]))
 
-DRAWS = {
-    "lognormal": (3.8, 0.36, 0), "weibull": (3.07, 57.1, 0),
-    "gumbel": (42.8, 15.0, 0), "gev": (43.6, 15.4, 0.2),
-}
+DRAWS = [
+    ("lognormal", (3.8, 0.36, 0)), ("weibull", (3.07, 57.1, 0)),
+    ("gumbel", (42.8, 15.0, 0)), ("gev", (43.6, 15.4, 0.2)), ("gev", (43.6, 15.4, -0.1)),
+    ("gev", (43.6, 15.4, 0.01)), ("gev", (43.6, 15.4, -1e-5)), ("gev", (43.6, 15.4, 0.03)),
+    ("gev", (43.6, 15.4, -0.05)),
+]
 US = [4.656612875245797e-10, 1e-6, 0.25, 0.5, 0.75, 0.999, 0.99999988]
-for fam, th in DRAWS.items():
+for fam, th in DRAWS:
     thf = [mp.mpf(t) for t in (th if fam == "gev" else th[:2])]
     # The usual interval, one far in the upper tail, one in the lower tail.
     for lo, hi in ((5.0, 400.0), (300.0, 1000.0), (5.0, 12.0)):
         flo, slo = tails(fam, thf, lo)
         fhi, shi = tails(fam, thf, hi)
+        if slo == shi:  # beyond a GEV's upper end: nothing to draw
+            continue
         for u in US:
             u = mp.mpf(u)
             # The point's upper probability, exact; inverted in its own tail.

@@ -91,12 +91,15 @@ TEST(FamilyDraws, TruncatedInversionInBothTails) {
   const std::map<std::string, double> bound = {
       {"lognormal", 1e-13}, {"weibull", 1e-13}, {"gumbel", 1e-13}, {"gev", 1e-13}};
   int draws_checked = 0;
+  worst w;
   for (const auto& r : family_records("draw")) {
     const family_fit f = fit_with(r);
     const double lo = r.number(4), hi = r.number(5), u = r.number(6), want = r.number(7);
     const family_interval t = truncate(f, lo, hi);
     ASSERT_FALSE(t.empty) << r.fields[0] << " " << lo << " " << hi;
     const double x = draw(t, u);
+    w.note(r.fields[0], relative(x, want));
+    w.note(r.fields[0] + " log10", std::fabs(draw_log10(t, u) - std::log10(want)));
     EXPECT_LE(relative(x, want), bound.at(r.fields[0]))
         << r.fields[0] << " [" << lo << ", " << hi << "] u = " << u << ": " << x << " vs "
         << want;
@@ -112,6 +115,8 @@ TEST(FamilyDraws, TruncatedInversionInBothTails) {
     }
     ++draws_checked;
   }
+  for (const auto& [what, e] : w.by)
+    std::printf("  draw %-16s worst error %.2e\n", what.c_str(), e);
   EXPECT_GE(draws_checked, 80);
 }
 

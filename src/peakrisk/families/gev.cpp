@@ -8,6 +8,7 @@
 #include "peakrisk/families/internal/small_solve.hpp"
 #include "peakrisk/families/internal/tails.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/owned.hpp"
 
 namespace peakrisk {
 
@@ -72,37 +73,65 @@ double clamp(double v, double lo, double hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// Room for the per-point values of one evaluation.
+struct scratch {
+  explicit scratch(std::int32_t n) : z(1, n), lg(1, n), t(1, n) {}
+  owned_dvector z, lg, t;
+};
+
 // The log-likelihood at (mu, sigma, xi) and, when g is given, its gradient
 // and (h given) Hessian, row-major. False when sigma <= 0 or a point lies
-// off the support.
-bool evaluate(const double* theta, std::int32_t n, dvec x, double* l, double* g,
-              double* h) {
+// off the support. In three passes so that the logarithms and the
+// exponentials take the array forms: log1p(w) as ln s + e/s with (s, e) the
+// two-sum of 1 and w (within an ulp, as log1p itself), then t = exp(-u).
+bool evaluate(const double* theta, std::int32_t n, dvec x, scratch& m, double* l,
+              double* g, double* h) {
   const double mu = theta[0], sigma = theta[1], xi = theta[2];
   if (!(sigma > 0.0)) return false;
-  double sl = 0.0, g0 = 0.0, g1 = 0.0, g2 = 0.0;
-  double h00 = 0.0, h01 = 0.0, h11 = 0.0, h02 = 0.0, h12 = 0.0, h22 = 0.0;
+  const dvec zv = m.z.get(), lv = m.lg.get(), tv = m.t.get();
+  bool inside = true;
   for (std::int32_t i = 1; i <= n; ++i) {
     const double z = (x[i] - mu) / sigma;
     const double w = xi * z;
-    if (!(w > -1.0)) return false;
-    const double s = 1.0 + w;
-    const double lg = portable_log1p(w);
-    const double u = z * phi_of(w, lg);
-    const double t = portable_exp(-u);
-    sl += -lg - u - t;
-    if (g == nullptr) continue;
+    inside = inside && w > -1.0;
+    double s, e;
+    families_detail::two_sum(1.0, w, &s, &e);
+    zv[i] = z;
+    lv[i] = s;
+    tv[i] = e / s;
+  }
+  if (!inside) return false;
+  portable_logs(n, lv, lv);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    lv[i] += tv[i];
+    const double z = zv[i];
+    tv[i] = -z * phi_of(xi * z, lv[i]);  // -u
+  }
+  double sl = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) sl += tv[i] - lv[i];  // -lg - u
+  portable_exps(n, tv, tv);
+  for (std::int32_t i = 1; i <= n; ++i) sl -= tv[i];
+  *l = sl - n * portable_log(sigma);
+  if (g == nullptr) return true;
+  double g0 = 0.0, g1 = 0.0, g2 = 0.0;
+  double h00 = 0.0, h01 = 0.0, h11 = 0.0, h02 = 0.0, h12 = 0.0, h22 = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double z = zv[i], lg = lv[i], t = tv[i];
+    const double w = xi * z;
+    const double r = 1.0 / (1.0 + w);
     const double p1 = dphi(w, lg);
-    const double hz = (t - 1.0 - xi) / s;
-    const double hx = -z / s - (1.0 - t) * z * z * p1;
+    const double hz = (t - 1.0 - xi) * r;
+    const double hx = -z * r - (1.0 - t) * z * z * p1;
     g0 -= hz;
     g1 -= 1.0 + z * hz;
     g2 += hx;
     if (h == nullptr) continue;
     const double p2 = d2phi(w, lg);
     const double zz = z * z;
-    const double hzz = (-t - xi * (t - 1.0 - xi)) / (s * s);
-    const double hzx = -(t * zz * p1 + 1.0) / s - (t - 1.0 - xi) * z / (s * s);
-    const double hxx = zz / (s * s) - t * zz * zz * p1 * p1 - (1.0 - t) * zz * z * p2;
+    const double rr = r * r;
+    const double hzz = (-t - xi * (t - 1.0 - xi)) * rr;
+    const double hzx = -(t * zz * p1 + 1.0) * r - (t - 1.0 - xi) * z * rr;
+    const double hxx = zz * rr - t * zz * zz * p1 * p1 - (1.0 - t) * zz * z * p2;
     h00 += hzz;
     h01 += hz + z * hzz;
     h11 += 1.0 + 2.0 * z * hz + zz * hzz;
@@ -110,12 +139,9 @@ bool evaluate(const double* theta, std::int32_t n, dvec x, double* l, double* g,
     h12 -= z * hzx;
     h22 += hxx;
   }
-  *l = sl - n * portable_log(sigma);
-  if (g != nullptr) {
-    g[0] = g0 / sigma;
-    g[1] = g1 / sigma;
-    g[2] = g2;
-  }
+  g[0] = g0 / sigma;
+  g[1] = g1 / sigma;
+  g[2] = g2;
   if (h != nullptr) {
     const double v = sigma * sigma;
     h[0] = h00 / v;
@@ -170,12 +196,41 @@ gev_interval truncate(gev_dist d, double lo, double hi) {
   t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
   t.log10_lo = portable_log10(lo);
   t.log10_hi = portable_log10(hi);
+  // L = ln(-ln F) falls from L(lo) to L(hi).
+  const double l_lo = portable_log(t_of(d, lo)), l_hi = portable_log(t_of(d, hi));
+  const double l_max = std::fmax(std::fabs(l_lo), std::fabs(l_hi));
+  t.series = d.shape == 0.0 || std::fabs(d.shape) * l_max <= 0.1;
+  t.scale_over_shape = d.shape == 0.0 ? 0.0 : d.scale / d.shape;
   return t;
 }
 
+namespace {
+
+// (e^a - 1)/a for |a| <= 0.1: sum of a^k/(k+1)!, k = 0..10.
+double excess_series(double a) {
+  constexpr double c[11] = {1.0,          1.0 / 2,       1.0 / 6,       1.0 / 24,
+                            1.0 / 120,    1.0 / 720,     1.0 / 5040,    1.0 / 40320,
+                            1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800};
+  double r = c[10];
+  for (int k = 9; k >= 0; --k) r = c[k] + a * r;
+  return r;
+}
+
+// x from L = ln y, or (exp form) from e = exp(-shape L) already taken.
+double x_by_series(const gev_interval& t, double l) {
+  return t.d.location - t.d.scale * l * excess_series(-t.d.shape * l);
+}
+double x_by_exp(const gev_interval& t, double e) {
+  return t.d.location + t.scale_over_shape * (e - 1.0);
+}
+
+}  // namespace
+
 double draw(const gev_interval& t, double u) {
-  const double ly = portable_log(-log_lower_of(t.m, u));
-  return clamp(t.d.location + t.d.scale * excess_of(t.d.shape, ly), t.m.lo, t.m.hi);
+  const double l = portable_log(-log_lower_of(t.m, u));
+  const double x =
+      t.series ? x_by_series(t, l) : x_by_exp(t, portable_exp(-t.d.shape * l));
+  return clamp(x, t.m.lo, t.m.hi);
 }
 
 double draw_log10(const gev_interval& t, double u) {
@@ -183,11 +238,17 @@ double draw_log10(const gev_interval& t, double u) {
 }
 
 void draws(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
-  log_lowers(t.m, count, u, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = -x[i];
+  minus_log_lowers(t.m, count, u, x);
   portable_logs(count, x, x);
+  if (t.series) {
+    for (std::int32_t i = 1; i <= count; ++i)
+      x[i] = clamp(x_by_series(t, x[i]), t.m.lo, t.m.hi);
+    return;
+  }
+  for (std::int32_t i = 1; i <= count; ++i) x[i] *= -t.d.shape;
+  portable_exps(count, x, x);
   for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(t.d.location + t.d.scale * excess_of(t.d.shape, x[i]), t.m.lo, t.m.hi);
+    x[i] = clamp(x_by_exp(t, x[i]), t.m.lo, t.m.hi);
 }
 
 void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
@@ -198,14 +259,16 @@ void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
 
 double log_likelihood(gev_dist d, std::int32_t n, dvec x) {
   const double theta[3] = {d.location, d.scale, d.shape};
+  scratch m(n);
   double l;
-  return evaluate(theta, n, x, &l, nullptr, nullptr) ? l : -infinity;
+  return evaluate(theta, n, x, m, &l, nullptr, nullptr) ? l : -infinity;
 }
 
 void observed_information(gev_dist d, std::int32_t n, dvec x, double* info) {
   const double theta[3] = {d.location, d.scale, d.shape};
   double l, g[3];
-  if (!evaluate(theta, n, x, &l, g, info)) {
+  scratch m(n);
+  if (!evaluate(theta, n, x, m, &l, g, info)) {
     for (int i = 0; i < 9; ++i) info[i] = 0.0;
     return;
   }
@@ -225,7 +288,8 @@ family_fit fit_gev(std::int32_t n, dvec x) {
   const family_fit start = fit_gumbel(n, x);
   double theta[3] = {start.parameters[0], start.parameters[1], 0.0};
   double l, g[3], h[9];
-  evaluate(theta, n, x, &l, g, h);
+  scratch m(n);
+  evaluate(theta, n, x, m, &l, g, h);
   constexpr std::int32_t max_steps = 100;
   constexpr std::int32_t max_halvings = 60;
   constexpr double small_step = 0x1p-43;
@@ -254,7 +318,9 @@ family_fit fit_gev(std::int32_t n, dvec x) {
       const double room = (bound - theta[2]) / d[2];
       if (room < reach) reach = room > 0.0 ? room : 0.0;
     }
-    double next[3], nl = 0.0, alpha = reach;
+    // Each trial is evaluated with its gradient and Hessian, which the next
+    // step needs when it is accepted (the first trial mostly is).
+    double next[3], nl = 0.0, ng[3], nh[9], alpha = reach;
     bool accepted = false;
     for (std::int32_t j = 0; j <= max_halvings && alpha > 0.0; ++j, alpha *= 0.5) {
       for (int c = 0; c < 3; ++c) next[c] = theta[c] + alpha * d[c];
@@ -262,7 +328,7 @@ family_fit fit_gev(std::int32_t n, dvec x) {
         next[2] = d[2] > 0.0 ? gev_shape_highest : gev_shape_lowest;
       if (next[2] > gev_shape_highest) next[2] = gev_shape_highest;
       if (next[2] < gev_shape_lowest) next[2] = gev_shape_lowest;
-      if (evaluate(next, n, x, &nl, nullptr, nullptr) && nl >= l - slack) {
+      if (evaluate(next, n, x, m, &nl, ng, nh) && nl >= l - slack) {
         accepted = true;
         break;
       }
@@ -274,8 +340,12 @@ family_fit fit_gev(std::int32_t n, dvec x) {
     const bool small = std::fabs(next[0] - theta[0]) <= small_step * theta[1] &&
                        std::fabs(next[1] - theta[1]) <= small_step * theta[1] &&
                        std::fabs(next[2] - theta[2]) <= small_step;
-    for (int c = 0; c < 3; ++c) theta[c] = next[c];
-    evaluate(theta, n, x, &l, g, h);
+    for (int c = 0; c < 3; ++c) {
+      theta[c] = next[c];
+      g[c] = ng[c];
+    }
+    for (int c = 0; c < 9; ++c) h[c] = nh[c];
+    l = nl;
     if (small) {
       converged = true;
       break;

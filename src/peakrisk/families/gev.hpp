@@ -9,8 +9,11 @@
 // ln F = -t, F = exp(-t), S = -expm1(-t), ln S = ln(1 - e^-t) split at ln 2;
 // quantile(p) = location + scale expm1(-shape ln(-ln p))/shape, isf(q) the
 // same with ln(1 - q) by log1p (the limits at shape 0: -ln(-ln p)). Below
-// the lower end F = 0, above the upper end F = 1. Test table: within 1e-14
-// relative in both tails.
+// the lower end F = 0, above the upper end F = 1. Measured against mpmath
+// (the test's table, shapes -0.1, 0, 1e-12 and 0.3, both tails): F, S, ln
+// F, ln S within 2.2e-14 relative, ln f within 3e-16, the quantiles within
+// 8e-16; the truncated draw (shapes from -0.1 to 0.2, both of its forms)
+// within 1.3e-14, its log10 within 5.5e-15 absolute.
 //
 // Fit. A bootstrap resample of a short record is a small sample full of
 // ties, and there the likelihood of the three parameters is at its worst:
@@ -67,12 +70,20 @@ struct gev_interval {
   gev_dist d;
   interval_mass m;
   double log10_lo, log10_hi;
+  bool series;              // the excess by its series (a small shape)
+  double scale_over_shape;  // scale / shape for the other form
 };
 gev_interval truncate(gev_dist d, double lo, double hi);
 
-// x = location + scale expm1(-shape ln y)/shape, y = -ln F of the point
-// (interval.hpp); the log10 form takes the decimal logarithm of x (lo > 0).
-// Clamped.
+// x = location + scale (y^-shape - 1)/shape, y = -ln F of the point
+// (interval.hpp), L = ln y: where |shape L| <= 0.1 over the whole interval
+// (L's range is known from its ends) as location - scale L E(-shape L),
+// E(a) = (e^a - 1)/a by its series of 11 terms (below 1e-17); otherwise as
+// location + (scale/shape)(exp(-shape L) - 1), whose absolute error
+// eps scale/|shape| is then at most 10 eps scale |L|max: within 1e-13
+// relative of x for the test's intervals. Both forms are branch-free over
+// the years and take the array logarithm and exponential. The log10 form
+// takes the decimal logarithm of x (lo > 0). Clamped.
 double draw(const gev_interval& t, double u);
 double draw_log10(const gev_interval& t, double u);
 void draws(const gev_interval& t, std::int32_t count, dvec u, dvec x);

@@ -69,8 +69,7 @@ double draw_log10(const gumbel_interval& t, double u) {
 }
 
 void draws(const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
-  log_lowers(t.m, count, u, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = -x[i];
+  minus_log_lowers(t.m, count, u, x);
   portable_logs(count, x, x);
   for (std::int32_t i = 1; i <= count; ++i)
     x[i] = clamp(t.d.location - t.d.scale * x[i], t.m.lo, t.m.hi);

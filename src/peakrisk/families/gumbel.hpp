@@ -1,10 +1,12 @@
 // The Gumbel family for maxima: F(x) = exp(-exp(-z)), z = (x - location)/scale.
 //
 // With e = exp(-z): ln F = -e, F = exp(-e), S = -expm1(-e), ln S = ln(1 -
-// e^-e) by the split at ln 2; quantile(p) = location - scale ln(-ln p),
-// isf(q) = location - scale ln(-ln(1 - q)) with ln(1 - q) by log1p. Within
-// a few ulp of the exact functions of the rounded z (test table: below
-// 1e-14 relative in both tails).
+// e^-e) by the split at ln 2 (-z - e/2 where e underflows); quantile(p) =
+// location - scale ln(-ln p), isf(q) = location - scale ln(-ln(1 - q)) with
+// ln(1 - q) by log1p. Measured against mpmath (the test's table, both
+// tails): F, S, ln F, ln S within 1.1e-14 relative (the rounding of z
+// magnified by e), ln f within 4.2e-16, the quantiles within 4e-16; the
+// truncated draw within 1.6e-15, its log10 within 6.7e-16 absolute.
 //
 // Fit: with d = x - mean(x), the profile equation in the scale
 //   h(s) = -s - sum w_i d_i / sum w_i = 0,  w_i = exp(-(d_i - min d) / s),

@@ -26,8 +26,9 @@ namespace {
 constexpr std::int32_t block = 256;
 
 // The unrounded sums of log_lower_of (lower) or log_upper_of, their heads
-// logged by the array log, the tails' quotients added.
-void log_tails(const interval_mass& m, bool lower, std::int32_t count, dvec u, dvec y) {
+// logged by the array log, the rests added; times sign (1 or -1, exact).
+void log_tails(const interval_mass& m, bool lower, double sign, std::int32_t count,
+               dvec u, dvec y) {
   double heads[block], rests[block];
   for (std::int32_t start = 1; start <= count; start += block) {
     const std::int32_t len = count - start + 1 < block ? count - start + 1 : block;
@@ -37,26 +38,29 @@ void log_tails(const interval_mass& m, bool lower, std::int32_t count, dvec u, d
       const double q = m.upper + (1.0 - v) * m.width;
       const double held = lower ? p : q, other = lower ? q : p;
       const bool direct = lower ? p < 0.5 : p >= 0.5;
-      const double a = direct ? held : 1.0, b = direct ? 0.0 : -other;
-      double s, e;
-      families_detail::two_sum(a, b, &s, &e);
-      heads[i] = s;
-      rests[i] = e / s;
+      families_detail::log_parts_of_sum(families_detail::pick(direct, held, 1.0),
+                                        families_detail::pick(direct, 0.0, -other),
+                                        &heads[i], &rests[i]);
     }
     const dvec h = convert_dvector(heads, 1, len);
     portable_logs(len, h, h);
-    for (std::int32_t i = 0; i < len; ++i) y[start + i] = heads[i] + rests[i];
+    for (std::int32_t i = 0; i < len; ++i) y[start + i] = sign * (heads[i] + rests[i]);
   }
 }
 
 }  // namespace
 
 void log_lowers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
-  log_tails(m, true, count, u, y);
+  log_tails(m, true, 1.0, count, u, y);
 }
-
 void log_uppers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
-  log_tails(m, false, count, u, y);
+  log_tails(m, false, 1.0, count, u, y);
+}
+void minus_log_lowers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
+  log_tails(m, true, -1.0, count, u, y);
+}
+void minus_log_uppers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
+  log_tails(m, false, -1.0, count, u, y);
 }
 
 }  // namespace peakrisk

@@ -44,29 +44,35 @@ struct tail_point {
 inline tail_point point_of(const interval_mass& m, double u) {
   const double p = m.lower + u * m.width;
   const double q = m.upper + (1.0 - u) * m.width;
-  return p < 0.5 ? tail_point{p, true} : tail_point{q, false};
+  const bool lower = p < 0.5;
+  return {families_detail::pick(lower, p, q), lower};
 }
 
-// ln p and ln q of the point of u, each accurate to about 2 ulp (the one
-// held directly is taken as is, the other as ln(1 - held) from its unrounded
-// sum): no branch on u, so that loops over them can take vector lanes.
+// ln p and ln q of the point of u, each within about 1 ulp (the one held
+// directly is taken as is, the other as ln(1 - held) from its unrounded sum,
+// internal/tails.hpp): no branch on u, so that loops over them can take
+// vector lanes.
 inline double log_lower_of(const interval_mass& m, double u) {
   const double p = m.lower + u * m.width;
   const double q = m.upper + (1.0 - u) * m.width;
   const bool direct = p < 0.5;
-  return families_detail::log_of_sum(direct ? p : 1.0, direct ? 0.0 : -q);
+  return families_detail::log_of_sum(families_detail::pick(direct, p, 1.0),
+                                     families_detail::pick(direct, 0.0, -q));
 }
 inline double log_upper_of(const interval_mass& m, double u) {
   const double p = m.lower + u * m.width;
   const double q = m.upper + (1.0 - u) * m.width;
   const bool direct = p >= 0.5;
-  return families_detail::log_of_sum(direct ? q : 1.0, direct ? 0.0 : -p);
+  return families_detail::log_of_sum(families_detail::pick(direct, q, 1.0),
+                                     families_detail::pick(direct, 0.0, -p));
 }
 
 // y[i] = log_lower_of(m, u[i]) (log_upper_of) for i = 1..count, the
 // logarithms taken by the array log (numeric/exp_log.hpp) in blocks: the
-// same values. y may be u.
+// same values; the minus forms their negations. y may be u.
 void log_lowers(const interval_mass& m, std::int32_t count, dvec u, dvec y);
 void log_uppers(const interval_mass& m, std::int32_t count, dvec u, dvec y);
+void minus_log_lowers(const interval_mass& m, std::int32_t count, dvec u, dvec y);
+void minus_log_uppers(const interval_mass& m, std::int32_t count, dvec u, dvec y);
 
 }  // namespace peakrisk

@@ -5,6 +5,7 @@
 
 #include "peakrisk/distributions/inverse_normal.hpp"
 #include "peakrisk/families/internal/sample.hpp"
+#include "peakrisk/families/internal/tails.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/owned.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
@@ -67,7 +68,7 @@ double z_of(lognormal_dist d, double x) {
 double deviate_of(const interval_mass& m, double u) {
   const tail_point pt = point_of(m, u);
   const double z = qnormal(pt.prob);
-  return pt.lower ? z : -z;
+  return families_detail::pick(pt.lower, z, -z);
 }
 
 double clamp(double v, double lo, double hi) {

@@ -1,17 +1,19 @@
 // The log-normal family: ln X normal with mean meanlog and standard
 // deviation sdlog > 0.
 //
-// With z = (ln x - meanlog)/sdlog: F(x) = Phi(z), S(x) = Phi(-z), by the
-// normal distribution function of random/normal_cdf.hpp (absolute error
-// 2.2e-16; relative error of a tail below 1e-15 to |z| = 2, 2.5e-13 at 4 and
-// at most 8.9e-9 near |z| = 7.07, that function's own accuracy). ln F and ln S
-// take ln Phi(z) by the asymptotic series beyond |z| = 37, where Phi
-// underflows the normal cdf's range: ln Phi(z) = -z^2/2 - ln(-z) - ln(2 pi)/2
-// + ln(1 - 1/z^2 + 3/z^4 - ...), seven terms, below 1e-16 relative there.
-// The quantile and the inverse survival function go through qnormal
-// (distributions/inverse_normal.hpp, AS 241, about 1e-16 relative in both
-// tails): quantile(p) = exp(meanlog + sdlog qnormal(p)), isf(q) =
-// exp(meanlog - sdlog qnormal(q)).
+// With z = (ln x - meanlog)/sdlog: F(x) = Phi(z), S(x) = Phi(-z). Phi is
+// the normal distribution function of random/normal_cdf.hpp down to -2
+// (within 1e-15 relative there) and phi(z) times Mills' ratio by its
+// continued fraction below (that function's relative error grows to 8.9e-9
+// in the tail, this one's stays within 4e-16); ln F and ln S the same way,
+// without underflow. The quantile and the inverse survival function go
+// through qnormal (distributions/inverse_normal.hpp, AS 241):
+// quantile(p) = exp(meanlog + sdlog qnormal(p)), isf(q) = exp(meanlog -
+// sdlog qnormal(q)). Measured against mpmath (the test's table, x from 1e-3
+// to 1e5, p from 1e-300): F, S, ln F, ln S within 5.8e-14 relative (the
+// rounding of z, magnified by |z| in the far tails), ln f within 4.8e-16,
+// the quantiles within 2.4e-15; the truncated draw within 6.3e-16 and its
+// log10 within 4.5e-16 absolute.
 //
 // The maximum-likelihood fit is closed: meanlog the mean of ln x, sdlog the
 // root of the mean squared deviation (divisor n), both by the corrected

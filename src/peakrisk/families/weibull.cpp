@@ -78,8 +78,7 @@ double draw_log10(const weibull_interval& t, double u) {
 }
 
 void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
-  log_uppers(t.m, count, u, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = -x[i];
+  minus_log_uppers(t.m, count, u, x);
   portable_logs(count, x, x);
   for (std::int32_t i = 1; i <= count; ++i) x[i] *= t.inv_shape;
   portable_exps(count, x, x);
@@ -88,8 +87,7 @@ void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
 }
 
 void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
-  log_uppers(t.m, count, u, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = -x[i];
+  minus_log_uppers(t.m, count, u, x);
   portable_log10s(count, x, x);
   for (std::int32_t i = 1; i <= count; ++i)
     x[i] = clamp(t.log10_scale + x[i] * t.inv_shape, t.log10_lo, t.log10_hi);

@@ -2,10 +2,12 @@
 //
 // With t = (x/scale)^shape (portable_pow of the quotient): S = exp(-t),
 // ln S = -t exactly as t is, F = -expm1(-t), ln F = ln(1 - e^-t) by the
-// split at ln 2; quantile(p) = scale (-ln(1 - p))^(1/shape) with ln(1 - p) by
-// log1p, isf(q) = scale (-ln q)^(1/shape). Each is within a few ulp of the
-// exact function of its rounded argument (the test's table: below 1e-14
-// relative at every point, the far tails included).
+// split at ln 2 (ln t - t/2 where t underflows); quantile(p) = scale
+// (-ln(1 - p))^(1/shape) with ln(1 - p) by log1p, isf(q) = scale (-ln
+// q)^(1/shape). Measured against mpmath (the test's table, both tails): F,
+// S, ln F, ln S within 7.5e-14 relative (the rounding of x/scale magnified
+// by the shape and t), ln f within 1.7e-15, the quantiles within 1.4e-14;
+// the truncated draw within 2.2e-16, its log10 within 4.5e-16 absolute.
 //
 // Fit: the profile equation in the shape k,
 //   g(k) = sum w_i y_i / sum w_i - 1/k - mean(y) = 0,  y = ln x,
