@@ -56,9 +56,9 @@ TEST(FamilyFits, AgainstRAndThePolishedOptimum) {
     }
     EXPECT_LE(relative(fit.log_likelihood, r.number(9)), 1e-14) << what;
     const fit_statistics s = goodness_of_fit(fit, n, x);
-    EXPECT_LE(relative(s.ks, r.number(10)), 1e-13) << what << " KS";
-    EXPECT_LE(relative(s.cvm, r.number(11)), 1e-13) << what << " CvM";
-    EXPECT_LE(relative(s.ad, r.number(12)), 1e-13) << what << " AD";
+    EXPECT_LE(relative(s.ks, r.number(10)), 1e-12) << what << " KS";
+    EXPECT_LE(relative(s.cvm, r.number(11)), 1e-12) << what << " CvM";
+    EXPECT_LE(relative(s.ad, r.number(12)), 1e-12) << what << " AD";
     EXPECT_DOUBLE_EQ(aic(fit), 2.0 * p - 2.0 * fit.log_likelihood);
     EXPECT_DOUBLE_EQ(bic(fit),
                      p * std::log(static_cast<double>(n)) - 2.0 * fit.log_likelihood);

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "peakrisk/families/internal/root.hpp"
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/tails.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
 
 namespace peakrisk {
@@ -97,68 +99,37 @@ family_fit fit_gumbel(std::int32_t n, dvec x) {
     f.flags = fit_unfittable;
     return f;
   }
-  double sum = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) sum += x[i];
-  const double mean0 = sum / n;
-  double corr = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) corr += x[i] - mean0;
-  const double mean = mean0 + corr / n;
+  double mean, variance;
+  moment(x, n, &mean, &variance);
   owned_dvector d(1, n), w(1, n);
-  double ss = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    d[i] = x[i] - mean;
-    ss += d[i] * d[i];
-  }
+  for (std::int32_t i = 1; i <= n; ++i) d[i] = x[i] - mean;
   const double dmin = shape.min - mean;
-  double s = 0.7796968012336761 * std::sqrt(ss / n);  // sqrt(6) / pi * sd
-  double lo = 0.0, hi = 0.0;                          // hi = 0: still open
-  double a = 0.0;
-  std::int32_t it = 0;
-  constexpr std::int32_t max_evaluations = 200;
-  bool converged = false;
-  while (it < max_evaluations) {
-    ++it;
+  // The weights w = exp(-(d - min d)/s) and their sum.
+  auto weights = [&](double s) {
     const double r = -1.0 / s;
     for (std::int32_t i = 1; i <= n; ++i) w[i] = (d[i] - dmin) * r;
     portable_exps(n, w.get(), w.get());
-    a = 0.0;
-    double b = 0.0;
-    for (std::int32_t i = 1; i <= n; ++i) {
-      a += w[i];
-      b += w[i] * d[i];
-    }
-    const double m = b / a;
-    double c = 0.0;
-    for (std::int32_t i = 1; i <= n; ++i) c += w[i] * (d[i] - m) * (d[i] - m);
-    const double h = -s - m;
-    const double dh = -1.0 - c / (a * s * s);
-    if (h == 0.0) {
-      converged = true;
-      break;
-    }
-    if (h > 0.0)
-      lo = s;
-    else
-      hi = s;
-    double next = s - h / dh;
-    if (!(next > lo) || (hi > 0.0 && !(next < hi)))
-      next = hi > 0.0 ? (lo > 0.0 ? 0.5 * (lo + hi) : 0.5 * hi) : 2.0 * lo;
-    const double step = next - s;
-    s = next;
-    if (std::fabs(step) <= 0x1p-50 * s) {
-      converged = true;
-      break;
-    }
-  }
-  const double r = -1.0 / s;
-  for (std::int32_t i = 1; i <= n; ++i) w[i] = (d[i] - dmin) * r;
-  portable_exps(n, w.get(), w.get());
-  a = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) a += w[i];
-  f.parameters[0] = mean + (dmin - s * portable_log(a / n));
+    double a = 0.0;
+    for (std::int32_t i = 1; i <= n; ++i) a += w[i];
+    return a;
+  };
+  const families_detail::root_result root = families_detail::positive_root(
+      0.7796968012336761 * std::sqrt(variance),  // sqrt(6) / pi * sd
+      false, [&](double s, double* h, double* dh) {
+        const double a = weights(s);
+        double b = 0.0;
+        for (std::int32_t i = 1; i <= n; ++i) b += w[i] * d[i];
+        const double m = b / a;
+        double c = 0.0;
+        for (std::int32_t i = 1; i <= n; ++i) c += w[i] * (d[i] - m) * (d[i] - m);
+        *h = -s - m;
+        *dh = -1.0 - c / (a * s * s);
+      });
+  const double s = root.x;
+  f.parameters[0] = mean + (dmin - s * portable_log(weights(s) / n));
   f.parameters[1] = s;
-  f.iterations = it;
-  if (!converged) f.flags |= fit_not_converged;
+  f.iterations = root.evaluations;
+  if (!root.converged) f.flags |= fit_not_converged;
   f.log_likelihood = log_likelihood(gumbel_of(f), n, x);
   return f;
 }

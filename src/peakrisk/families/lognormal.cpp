@@ -7,6 +7,7 @@
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/tails.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
 
@@ -156,17 +157,9 @@ family_fit fit_lognormal(std::int32_t n, dvec x) {
   }
   owned_dvector y(1, n);
   portable_logs(n, x, y.get());
-  double sum = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) sum += y[i];
-  const double mean = sum / n;
-  double ss = 0.0, s = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const double e = y[i] - mean;
-    s += e;
-    ss += e * e;
-  }
-  const double mu = mean + s / n;
-  const double sigma = std::sqrt((ss - s * s / n) / n);
+  double mu, variance;
+  moment(y.get(), n, &mu, &variance);
+  const double sigma = std::sqrt(variance * (n - 1) / n);
   f.parameters[0] = mu;
   f.parameters[1] = sigma;
   f.log_likelihood = log_likelihood({mu, sigma}, n, x);

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "peakrisk/families/internal/root.hpp"
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/tails.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
 
 namespace peakrisk {
@@ -113,63 +115,35 @@ family_fit fit_weibull(std::int32_t n, dvec x) {
   owned_dvector y(1, n), w(1, n);
   portable_logs(n, x, y.get());
   const double top = portable_log(shape.max);
-  double sum = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    y[i] -= top;
-    sum += y[i];
-  }
-  const double mean = sum / n;
-  double ss = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) ss += (y[i] - mean) * (y[i] - mean);
-  double k = 1.2825498301618641 / std::sqrt(ss / n);  // pi / sqrt(6) / sd
-  double lo = 0.0, hi = 0.0;                          // hi = 0: still open
-  double a = 0.0;
-  std::int32_t it = 0;
-  constexpr std::int32_t max_evaluations = 200;
-  bool converged = false;
-  while (it < max_evaluations) {
-    ++it;
+  for (std::int32_t i = 1; i <= n; ++i) y[i] -= top;
+  double mean, variance;
+  moment(y.get(), n, &mean, &variance);
+  // The weights w = exp(k y) and their sum.
+  auto weights = [&](double k) {
     for (std::int32_t i = 1; i <= n; ++i) w[i] = k * y[i];
     portable_exps(n, w.get(), w.get());
-    a = 0.0;
-    double b = 0.0;
-    for (std::int32_t i = 1; i <= n; ++i) {
-      a += w[i];
-      b += w[i] * y[i];
-    }
-    const double m = b / a;
-    double c = 0.0;
-    for (std::int32_t i = 1; i <= n; ++i) c += w[i] * (y[i] - m) * (y[i] - m);
-    const double g = m - 1.0 / k - mean;
-    const double dg = c / a + 1.0 / (k * k);
-    if (g == 0.0) {
-      converged = true;
-      break;
-    }
-    if (g < 0.0)
-      lo = k;
-    else
-      hi = k;
-    double next = k - g / dg;
-    if (!(next > lo) || (hi > 0.0 && !(next < hi)))
-      next = hi > 0.0 ? (lo > 0.0 ? 0.5 * (lo + hi) : 0.5 * hi) : 2.0 * lo;
-    const double step = next - k;
-    k = next;
-    if (std::fabs(step) <= 0x1p-50 * k) {
-      converged = true;
-      break;
-    }
-  }
-  // The weights at the final k, for the scale.
-  for (std::int32_t i = 1; i <= n; ++i) w[i] = k * y[i];
-  portable_exps(n, w.get(), w.get());
-  a = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) a += w[i];
-  const double scale = portable_exp(top + portable_log(a / n) / k);
+    double a = 0.0;
+    for (std::int32_t i = 1; i <= n; ++i) a += w[i];
+    return a;
+  };
+  const families_detail::root_result root = families_detail::positive_root(
+      1.2825498301618641 / std::sqrt(variance),  // pi / sqrt(6) / sd
+      true, [&](double k, double* g, double* dg) {
+        const double a = weights(k);
+        double b = 0.0;
+        for (std::int32_t i = 1; i <= n; ++i) b += w[i] * y[i];
+        const double m = b / a;
+        double c = 0.0;
+        for (std::int32_t i = 1; i <= n; ++i) c += w[i] * (y[i] - m) * (y[i] - m);
+        *g = m - 1.0 / k - mean;
+        *dg = c / a + 1.0 / (k * k);
+      });
+  const double k = root.x;
+  const double scale = portable_exp(top + portable_log(weights(k) / n) / k);
   f.parameters[0] = k;
   f.parameters[1] = scale;
-  f.iterations = it;
-  if (!converged) f.flags |= fit_not_converged;
+  f.iterations = root.evaluations;
+  if (!root.converged) f.flags |= fit_not_converged;
   f.log_likelihood = log_likelihood({k, scale}, n, x);
   return f;
 }
