@@ -16,9 +16,10 @@
 // log10 within 4.5e-16 absolute.
 //
 // The maximum-likelihood fit is closed: meanlog the mean of ln x, sdlog the
-// root of the mean squared deviation (divisor n), both by the corrected
-// two-pass sums. Standard errors: sdlog / sqrt(n) and sdlog / sqrt(2n) at
-// the estimate, from the observed information below.
+// root of the mean squared deviation (divisor n: the corrected two-pass
+// variance of numeric/moment.hpp times (n - 1)/n). Standard errors: sdlog /
+// sqrt(n) and sdlog / sqrt(2n) at the estimate, from the observed
+// information below.
 #pragma once
 
 #include <cstdint>
