@@ -129,6 +129,16 @@ TEST(FamilyDraws, EdgesOfTheInterval) {
   f.parameters[1] = 50.0;
   EXPECT_TRUE(truncate(f, 1e4, 2e4).empty);  // S(1e4) = exp(-8e6)
   EXPECT_TRUE(truncate(f, 60.0, 60.0).empty);
+  // A Gumbel family reaches below 0; its draws from an interval that does
+  // too stay at 0 or above, and so their log10 is a number.
+  f.id = family::gumbel;
+  f.parameters[0] = 5.0;
+  f.parameters[1] = 4.0;
+  const family_interval below = truncate(f, -100.0, 10.0);
+  for (double u : {4.656612875245797e-10, 1e-3, 0.5}) {
+    EXPECT_GE(draw(below, u), 0.0) << u;
+    EXPECT_FALSE(std::isnan(draw_log10(below, u))) << u;
+  }
   for (family id : {family::lognormal, family::weibull, family::gumbel, family::gev}) {
     f.id = id;
     f.parameters[0] =

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "peakrisk/families/internal/small_solve.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
 
 namespace peakrisk {
 

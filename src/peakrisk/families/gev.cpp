@@ -193,6 +193,8 @@ double isf(gev_dist d, double q) {
 gev_interval truncate(gev_dist d, double lo, double hi) {
   gev_interval t;
   t.d = d;
+  // A concentration is not negative: the family is cut at 0 as well.
+  lo = lo > 0.0 ? lo : 0.0;
   t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
   t.log10_lo = portable_log10(lo);
   t.log10_hi = portable_log10(hi);

@@ -1,5 +1,6 @@
 #include "peakrisk/families/interval.hpp"
 
+#include "peakrisk/families/internal/tails.hpp"
 #include "peakrisk/numeric/views.hpp"
 
 namespace peakrisk {
@@ -19,6 +20,29 @@ interval_mass interval_mass_of(double lo, double hi, double f_lo, double s_lo,
   m.empty = !(m.width > 0.0) || m.width < 0x1p-1020;
   if (m.empty) m.width = 0.0;
   return m;
+}
+
+tail_point point_of(const interval_mass& m, double u) {
+  const double p = m.lower + u * m.width;
+  const double q = m.upper + (1.0 - u) * m.width;
+  const bool lower = p < 0.5;
+  return {families_detail::pick(lower, p, q), lower};
+}
+
+double log_lower_of(const interval_mass& m, double u) {
+  const double p = m.lower + u * m.width;
+  const double q = m.upper + (1.0 - u) * m.width;
+  const bool direct = p < 0.5;
+  return families_detail::log_of_sum(families_detail::pick(direct, p, 1.0),
+                                     families_detail::pick(direct, 0.0, -q));
+}
+
+double log_upper_of(const interval_mass& m, double u) {
+  const double p = m.lower + u * m.width;
+  const double q = m.upper + (1.0 - u) * m.width;
+  const bool direct = p >= 0.5;
+  return families_detail::log_of_sum(families_detail::pick(direct, q, 1.0),
+                                     families_detail::pick(direct, 0.0, -p));
 }
 
 namespace {

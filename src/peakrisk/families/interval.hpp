@@ -11,14 +11,15 @@
 // through its quantile at p where p < 1/2 and through its inverse survival
 // function at q otherwise. No rejection and no loop: one uniform a year.
 //
-// An interval whose probability w is not positive in doubles (both ends
+// The families whose support reaches below 0 (Gumbel, GEV) are cut at 0
+// too: a concentration is not negative, and its log10 is taken. An
+// interval whose probability w is not positive in doubles (both ends
 // beyond about 1e-308 in the same tail, or lo >= hi) is empty: the caller
 // must not draw from it (a draw then gives lo or hi).
 #pragma once
 
 #include <cstdint>
 
-#include "peakrisk/families/internal/tails.hpp"
 #include "peakrisk/numeric/arrays.hpp"
 
 namespace peakrisk {
@@ -41,31 +42,14 @@ struct tail_point {
   double prob;
   bool lower;
 };
-inline tail_point point_of(const interval_mass& m, double u) {
-  const double p = m.lower + u * m.width;
-  const double q = m.upper + (1.0 - u) * m.width;
-  const bool lower = p < 0.5;
-  return {families_detail::pick(lower, p, q), lower};
-}
+tail_point point_of(const interval_mass& m, double u);
 
 // ln p and ln q of the point of u, each within about 1 ulp (the one held
 // directly is taken as is, the other as ln(1 - held) from its unrounded sum,
 // internal/tails.hpp): no branch on u, so that loops over them can take
 // vector lanes.
-inline double log_lower_of(const interval_mass& m, double u) {
-  const double p = m.lower + u * m.width;
-  const double q = m.upper + (1.0 - u) * m.width;
-  const bool direct = p < 0.5;
-  return families_detail::log_of_sum(families_detail::pick(direct, p, 1.0),
-                                     families_detail::pick(direct, 0.0, -q));
-}
-inline double log_upper_of(const interval_mass& m, double u) {
-  const double p = m.lower + u * m.width;
-  const double q = m.upper + (1.0 - u) * m.width;
-  const bool direct = p >= 0.5;
-  return families_detail::log_of_sum(families_detail::pick(direct, q, 1.0),
-                                     families_detail::pick(direct, 0.0, -p));
-}
+double log_lower_of(const interval_mass& m, double u);
+double log_upper_of(const interval_mass& m, double u);
 
 // y[i] = log_lower_of(m, u[i]) (log_upper_of) for i = 1..count, the
 // logarithms taken by the array log (numeric/exp_log.hpp) in blocks: the
