@@ -39,6 +39,9 @@ family_fit fit_family(family f, std::int32_t n, dvec x) {
   }
 }
 
+tail_values tails_of(const family_fit& fit, double x) {
+  return with_params(fit, [x](auto d) { return tails(d, x); });
+}
 double log_pdf_of(const family_fit& fit, double x) {
   return with_params(fit, [x](auto d) { return log_pdf(d, x); });
 }

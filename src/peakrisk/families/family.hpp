@@ -23,6 +23,7 @@ family_fit fit_family(family f, std::int32_t n, dvec x);
 
 // The fitted distribution's functions (fit.parameters of a fitted fit).
 double log_pdf_of(const family_fit& fit, double x);
+tail_values tails_of(const family_fit& fit, double x);
 double cdf_of(const family_fit& fit, double x);
 double sf_of(const family_fit& fit, double x);
 double log_cdf_of(const family_fit& fit, double x);

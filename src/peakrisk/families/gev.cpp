@@ -165,23 +165,30 @@ double log_pdf(gev_dist d, double x) {
   return -portable_log(d.scale) - lg - u - portable_exp(-u);
 }
 
-double cdf(gev_dist d, double x) {
-  return portable_exp(-t_of(d, x));
-}
-double sf(gev_dist d, double x) {
-  return -portable_expm1(-t_of(d, x));
-}
-double log_cdf(gev_dist d, double x) {
-  return -t_of(d, x);
-}
-double log_sf(gev_dist d, double x) {
-  // ln(1 - exp(-t)) = -u - t/2 + O(t^2), t = exp(-u), where t may underflow.
+tail_values tails(gev_dist d, double x) {
   const double z = (x - d.location) / d.scale;
   const double w = d.shape * z;
-  if (!(w > -1.0)) return d.shape > 0.0 ? 0.0 : -infinity;
+  if (!(w > -1.0)) {  // below a lower end or above an upper one
+    return d.shape > 0.0 ? tail_values{0.0, 1.0, -infinity, 0.0}
+                         : tail_values{1.0, 0.0, 0.0, -infinity};
+  }
   const double u = z * phi_of(w, portable_log1p(w));
-  if (u > 23.0) return -u - 0.5 * portable_exp(-u);
-  return log1mexp(portable_exp(-u));
+  const double t = portable_exp(-u);
+  // ln(1 - exp(-t)) = -u - t/2 + O(t^2) where t is small or underflows.
+  const double log_s = u > 23.0 ? -u - 0.5 * t : log1mexp(t);
+  return {portable_exp(-t), -portable_expm1(-t), -t, log_s};
+}
+double cdf(gev_dist d, double x) {
+  return tails(d, x).f;
+}
+double sf(gev_dist d, double x) {
+  return tails(d, x).s;
+}
+double log_cdf(gev_dist d, double x) {
+  return tails(d, x).log_f;
+}
+double log_sf(gev_dist d, double x) {
+  return tails(d, x).log_s;
 }
 double quantile(gev_dist d, double p) {
   return d.location + d.scale * excess_of(d.shape, portable_log(-portable_log(p)));

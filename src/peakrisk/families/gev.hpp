@@ -59,6 +59,7 @@ inline constexpr double gev_shape_lowest = -0.5;
 inline constexpr double gev_shape_highest = 0.5;
 
 double log_pdf(gev_dist d, double x);
+tail_values tails(gev_dist d, double x);  // the four below at once
 double cdf(gev_dist d, double x);
 double sf(gev_dist d, double x);
 double log_cdf(gev_dist d, double x);

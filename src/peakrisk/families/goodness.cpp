@@ -34,10 +34,11 @@ fit_statistics sorted_statistics(const family_fit& fit, std::int32_t n, dvec sor
                                  dvec f, dvec upper) {
   owned_dvector lf(1, n), ls(1, n);
   for (std::int32_t i = 1; i <= n; ++i) {
-    f[i] = cdf_of(fit, sorted[i]);
-    lf[i] = log_cdf_of(fit, sorted[i]);
-    ls[i] = log_sf_of(fit, sorted[i]);
-    if (upper.block != nullptr) upper[i] = portable_exp(ls[i]);
+    const tail_values v = tails_of(fit, sorted[i]);
+    f[i] = v.f;
+    lf[i] = v.log_f;
+    ls[i] = v.log_s;
+    if (upper.block != nullptr) upper[i] = v.s;
   }
   return edf_statistics(n, f, lf.get(), ls.get());
 }

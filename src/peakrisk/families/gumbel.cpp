@@ -15,10 +15,6 @@ using families_detail::log1mexp;
 
 namespace {
 
-double e_of(gumbel_dist d, double x) {
-  return portable_exp(-(x - d.location) / d.scale);
-}
-
 double clamp(double v, double lo, double hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
@@ -30,20 +26,24 @@ double log_pdf(gumbel_dist d, double x) {
   return -portable_log(d.scale) - z - portable_exp(-z);
 }
 
+tail_values tails(gumbel_dist d, double x) {
+  const double z = (x - d.location) / d.scale;
+  const double e = portable_exp(-z);
+  // ln(1 - exp(-e)) = ln e - e/2 + O(e^2) where e is small or underflows.
+  const double log_s = z > 23.0 ? -z - 0.5 * e : log1mexp(e);
+  return {portable_exp(-e), -portable_expm1(-e), -e, log_s};
+}
 double cdf(gumbel_dist d, double x) {
-  return portable_exp(-e_of(d, x));
+  return tails(d, x).f;
 }
 double sf(gumbel_dist d, double x) {
-  return -portable_expm1(-e_of(d, x));
+  return tails(d, x).s;
 }
 double log_cdf(gumbel_dist d, double x) {
-  return -e_of(d, x);
+  return tails(d, x).log_f;
 }
 double log_sf(gumbel_dist d, double x) {
-  // ln(1 - exp(-e)) = ln e - e/2 + O(e^2) where e = exp(-z) may underflow.
-  const double z = (x - d.location) / d.scale;
-  if (z > 23.0) return -z - 0.5 * portable_exp(-z);
-  return log1mexp(portable_exp(-z));
+  return tails(d, x).log_s;
 }
 double quantile(gumbel_dist d, double p) {
   return d.location - d.scale * portable_log(-portable_log(p));

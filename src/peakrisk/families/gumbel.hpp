@@ -30,6 +30,7 @@ struct gumbel_dist {
 };
 
 double log_pdf(gumbel_dist d, double x);
+tail_values tails(gumbel_dist d, double x);  // the four below at once
 double cdf(gumbel_dist d, double x);
 double sf(gumbel_dist d, double x);
 double log_cdf(gumbel_dist d, double x);

@@ -24,6 +24,12 @@
 
 namespace peakrisk {
 
+// F, S, ln F and ln S at one point, from one evaluation (each family's
+// tails(d, x); cdf, sf, log_cdf and log_sf give its members).
+struct tail_values {
+  double f, s, log_f, log_s;
+};
+
 struct interval_mass {
   double lower = 0.0;  // F(lo)
   double width = 0.0;  // F(hi) - F(lo)

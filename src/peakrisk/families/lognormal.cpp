@@ -85,20 +85,22 @@ double log_pdf(lognormal_dist d, double x) {
   return -y - portable_log(d.sdlog) - half_log_2pi - 0.5 * z * z;
 }
 
+tail_values tails(lognormal_dist d, double x) {
+  if (!(x > 0.0)) return {0.0, 1.0, -std::numeric_limits<double>::infinity(), 0.0};
+  const double z = z_of(d, x);
+  return {lower_tail(z), lower_tail(-z), log_lower_tail(z), log_lower_tail(-z)};
+}
 double cdf(lognormal_dist d, double x) {
-  return x > 0.0 ? lower_tail(z_of(d, x)) : 0.0;
+  return tails(d, x).f;
 }
-
 double sf(lognormal_dist d, double x) {
-  return x > 0.0 ? lower_tail(-z_of(d, x)) : 1.0;
+  return tails(d, x).s;
 }
-
 double log_cdf(lognormal_dist d, double x) {
-  return x > 0.0 ? log_lower_tail(z_of(d, x)) : -std::numeric_limits<double>::infinity();
+  return tails(d, x).log_f;
 }
-
 double log_sf(lognormal_dist d, double x) {
-  return x > 0.0 ? log_lower_tail(-z_of(d, x)) : 0.0;
+  return tails(d, x).log_s;
 }
 
 double quantile(lognormal_dist d, double p) {

@@ -36,6 +36,7 @@ struct lognormal_dist {
 };
 
 double log_pdf(lognormal_dist d, double x);
+tail_values tails(lognormal_dist d, double x);  // the four below at once
 double cdf(lognormal_dist d, double x);
 double sf(lognormal_dist d, double x);
 double log_cdf(lognormal_dist d, double x);

@@ -33,21 +33,25 @@ double log_pdf(weibull_dist d, double x) {
          portable_exp(d.shape * lz);
 }
 
+tail_values tails(weibull_dist d, double x) {
+  if (!(x > 0.0)) return {0.0, 1.0, -std::numeric_limits<double>::infinity(), 0.0};
+  const double t = t_of(d, x);
+  // ln(1 - e^-t) = ln t - t/2 + O(t^2) where t is small or underflows.
+  const double log_f =
+      t < 1e-10 ? d.shape * portable_log(x / d.scale) - 0.5 * t : log1mexp(t);
+  return {-portable_expm1(-t), portable_exp(-t), log_f, -t};
+}
 double cdf(weibull_dist d, double x) {
-  return x > 0.0 ? -portable_expm1(-t_of(d, x)) : 0.0;
+  return tails(d, x).f;
 }
 double sf(weibull_dist d, double x) {
-  return x > 0.0 ? portable_exp(-t_of(d, x)) : 1.0;
+  return tails(d, x).s;
 }
 double log_cdf(weibull_dist d, double x) {
-  if (!(x > 0.0)) return -std::numeric_limits<double>::infinity();
-  // ln(1 - e^-t) = ln t - t/2 + O(t^2) where t may underflow.
-  const double lt = d.shape * portable_log(x / d.scale);
-  if (lt < -23.0) return lt - 0.5 * portable_exp(lt);
-  return log1mexp(portable_exp(lt));
+  return tails(d, x).log_f;
 }
 double log_sf(weibull_dist d, double x) {
-  return x > 0.0 ? -t_of(d, x) : 0.0;
+  return tails(d, x).log_s;
 }
 double quantile(weibull_dist d, double p) {
   return d.scale * portable_pow(-portable_log1p(-p), 1.0 / d.shape);

@@ -36,6 +36,7 @@ struct weibull_dist {
 };
 
 double log_pdf(weibull_dist d, double x);
+tail_values tails(weibull_dist d, double x);  // the four below at once
 double cdf(weibull_dist d, double x);
 double sf(weibull_dist d, double x);
 double log_cdf(weibull_dist d, double x);

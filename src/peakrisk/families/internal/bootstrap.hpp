@@ -3,12 +3,15 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "peakrisk/families/goodness.hpp"
 #include "peakrisk/numeric/owned.hpp"
+#include "peakrisk/numeric/select.hpp"
 #include "peakrisk/numeric/sort.hpp"
+#include "peakrisk/numeric/views.hpp"
 #include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk::families_detail {
@@ -43,13 +46,18 @@ bootstrap_result run_bootstrap(std::int32_t m, double ad, std::int32_t samples,
   std::int32_t low_rank = static_cast<std::int32_t>(0.025 * (samples + 1.0));
   if (low_rank < 1) low_rank = 1;
   const std::int32_t high_rank = samples + 1 - low_rank;
+  // The two ranks of each column by selection (numeric/select.hpp), the
+  // values a sort would put there.
+  const std::int32_t ranks[2] = {low_rank, high_rank};
   for (std::int32_t i = 1; i <= m; ++i) {
-    const auto first = placed.begin() + static_cast<std::ptrdiff_t>(i - 1) * samples;
-    std::sort(first, first + samples);
+    double* column = placed.data() + static_cast<std::ptrdiff_t>(i - 1) * samples;
+    double ends[2];
+    select_ranks(static_cast<std::uint32_t>(samples), convert_dvector(column, 1, samples),
+                 ranks, 2, ends);
     r.positions.push_back((i - 0.5) / m);
     r.fitted.push_back(place(r.positions.back(), 1.0 - r.positions.back()));
-    r.lower.push_back(first[low_rank - 1]);
-    r.upper.push_back(first[high_rank - 1]);
+    r.lower.push_back(ends[0]);
+    r.upper.push_back(ends[1]);
   }
   return r;
 }
