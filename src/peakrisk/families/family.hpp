@@ -48,8 +48,11 @@ fit_errors standard_errors(const family_fit& fit, std::int32_t n, dvec x);
 double aic(const family_fit& fit);
 double bic(const family_fit& fit);
 
-// The fitted distribution truncated to [lo, hi] (0 < lo < hi), for the
-// year's draw by inversion (interval.hpp): one uniform, no loop.
+// The fitted distribution truncated to [lo, hi] (lo < hi; lo > 0 for the
+// log10 forms of the families that reach below 0 unless lo is 0, where
+// interval.hpp cuts them), for the year's draw by inversion: one uniform, no
+// loop. The parameters must be a distribution's: an unfittable fit goes
+// through fit_or_fallback first.
 struct family_interval {
   std::variant<lognormal_interval, weibull_interval, gumbel_interval, gev_interval> of;
   bool empty = true;  // the interval has no probability: draw nothing

@@ -23,8 +23,10 @@
 //    record's own fit), still flagged, so that a run can count it.
 //  - The gev shape is held to [-1/2, 1/2] (gev.hpp says why). A fit whose
 //    maximum lies on a bound is flagged fit_shape_at_bound.
-//  - Iterations are bounded; a fit that reaches a bound keeps the best point
-//    found and is flagged fit_not_converged (no test sample does).
+//  - Iterations are bounded; a fit that runs out of them keeps the best point
+//    found and is flagged fit_not_converged (none of the test's samples, nor
+//    of 20000 bootstrap resamples of the example and of an 8-year record,
+//    does).
 #pragma once
 
 #include <cstdint>
