@@ -48,11 +48,10 @@ fit_errors standard_errors(const family_fit& fit, std::int32_t n, dvec x);
 double aic(const family_fit& fit);
 double bic(const family_fit& fit);
 
-// The fitted distribution truncated to [lo, hi] (lo < hi; lo > 0 for the
-// log10 forms of the families that reach below 0 unless lo is 0, where
-// interval.hpp cuts them), for the year's draw by inversion: one uniform, no
-// loop. The parameters must be a distribution's: an unfittable fit goes
-// through fit_or_fallback first.
+// The fitted distribution truncated to [lo, hi], lo < hi (the Gumbel and GEV
+// families cut at 0 as well, interval.hpp), for the year's draw by
+// inversion: one uniform, no loop. The parameters must be a distribution's:
+// an unfittable fit goes through fit_or_fallback first.
 struct family_interval {
   std::variant<lognormal_interval, weibull_interval, gumbel_interval, gev_interval> of;
   bool empty = true;  // the interval has no probability: draw nothing
