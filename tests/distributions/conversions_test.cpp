@@ -12,8 +12,10 @@ TEST(LognormalParams, ReproduceTheMeanAndStandardDeviation) {
   struct moments {
     double mean, sd;
   };
+  // Small ratios too, where 1 + (sd/mean)^2 keeps only a few of the ratio's
+  // digits.
   for (moments c : {moments{1.0, 0.5}, moments{10.0, 30.0}, moments{0.02, 0.001},
-                    moments{250.0, 250.0}}) {
+                    moments{250.0, 250.0}, moments{1.0, 1e-6}, moments{40.0, 3e-7}}) {
     double mu = 0, sigma = 0;
     lognormal_params(c.mean, c.sd, &mu, &sigma);
     const double mean = std::exp(mu + 0.5 * sigma * sigma);

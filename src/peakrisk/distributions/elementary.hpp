@@ -6,7 +6,8 @@
 // one deviate for normal_rv and lognormal_rv, one deviate per try for the two
 // restricted generators. They draw through the state-word forms, whose
 // process-wide generator every such draw shares, and are not reentrant. The
-// state pointer comes last.
+// state pointer comes last. The lognormal's exp is the program's own
+// (numeric/exp_log.hpp): a draw is the same bits on every machine.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,9 @@
 // Student t, from the system's uniform values (uniform01) and standard
 // normal deviates (normal_deviate). They draw through the state-word forms,
 // whose process-wide generator every such draw shares, and are not
-// reentrant. The state pointer comes last.
+// reentrant. The state pointer comes last. exp, ln and powers are the
+// program's own (numeric/exp_log.hpp): a draw is the same bits on every
+// machine.
 //
 // gamma_rv(shape, scale) draws a gamma variate of scale 1 by one of two exact
 // rejection methods and multiplies it by scale:

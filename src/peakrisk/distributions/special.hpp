@@ -6,11 +6,13 @@ namespace peakrisk {
 
 // ln Gamma(x) for x > 0 by the Lanczos series with g = 7 and nine
 // coefficients, summed from the smallest term (c8/(x + 7)) to the largest
-// (c1/x), t running down from x + 7 by ones. About 1e-15 relative where
-// |ln Gamma| is of order one or more and about 1e-15 absolute near its zeros
-// at 1 and 2. Below 1, x keeps only the digits that survive in x + 7, which
-// costs about 4.4e-16/x absolute (4.4e-12 at x = 1e-4); below about 4e-16
-// nothing of x is left and the result is +infinity. x <= 0 returns the
+// (c1/x), t running down from x + 7 by ones, its logarithms the program's
+// own. Measured against mpmath (the test's table and 20000 arguments from
+// 1e-3 to 1e15): within 2e-15 relative where |ln Gamma| >= 1 and 3.5e-15
+// absolute where it is smaller, about its zeros at 1 and 2. Below 1, x keeps
+// only the digits that survive in x + 7, which costs about 4.4e-16/x
+// absolute (within 7e-16/x measured below 0.1; 4.4e-12 at x = 1e-4); below
+// about 4e-16 nothing of x is left and the result is +infinity. x <= 0 returns the
 // largest subnormal double (bit pattern 000FFFFFFFFFFFFF) as an out-of-band
 // value.
 double log_gamma(double x);
@@ -20,7 +22,8 @@ double log_gamma(double x);
 // absolute.
 double log_beta(double a, double b);
 
-// I_x(a, b): the prefactor x^a (1 - x)^b / (a B(a, b)) from log_gamma, times
+// I_x(a, b): the prefactor x^a (1 - x)^b / (a B(a, b)) from log_gamma (ln x
+// and log1p(-x) the program's own), times
 // the continued fraction evaluated by the modified Lentz method (zero
 // denominators replaced by 1e-30, converged when a factor is within 1e-15
 // of 1, at most 251 passes). The fraction is used directly below
@@ -28,9 +31,10 @@ double log_beta(double a, double b);
 // converges in about sqrt(max(a, b)) passes. The exponent of the prefactor
 // is a sum of terms of size up to a*|ln x| + b*|ln(1 - x)| + |ln Gamma|, and
 // its rounding, with the errors of log_gamma, sets the relative accuracy of
-// the part computed directly (I below the switch, 1 - I above): a few 1e-15
-// for shapes from 1 to 10, 1e-14 at shapes of 0.1, and growing in proportion
-// to that sum for large shapes (2e-11 at 1e4).
+// the part computed directly (I below the switch, 1 - I above), which grows
+// with that sum. Measured against mpmath (the test's table and 3700 random
+// cases), by the larger shape: within 1.1e-14 up to 1, 2.2e-14 up to 10,
+// 1.4e-13 up to 100, 3e-12 up to 1000, 3e-11 up to 1e4.
 // Out-of-band results: -1.0 for x outside [0, 1] (or not a number) or a
 // fraction that did not converge (shapes of about 1e5 and more near the
 // switch point), 1.0e10 for a == 0 (checked before x == 0 or 1). x == 0 and

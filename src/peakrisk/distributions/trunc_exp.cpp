@@ -38,10 +38,11 @@ double carried_quotient(double a, double b, double theta, double* lo) {
   return q;
 }
 
-// e^(q + lo) to first order in lo (|lo| <= 2^-52 |q|).
+// e^(q + lo) to first order in lo (|lo| <= 2^-52 |q|); an overflow stays
+// +inf.
 double exp_carried(double q, double lo) {
   const double e = portable_exp(q);
-  return e + e * lo;
+  return e < std::numeric_limits<double>::infinity() ? e + e * lo : e;
 }
 
 // ln(1 + p (e^(r + r_lo) - 1)) for r > 0 and p in (0, 1]. e^r - 1 may
@@ -122,7 +123,7 @@ double trunc_exp_quantile(double p, double theta, double lower, double upper) {
     l = log1p_scaled_expm1(p, -s, -s_lo);
   }
   // Within a few units of the interval's ends at worst; kept inside it (a
-  // NaN of a p outside [0, 1] passes).
+  // NaN, from a p outside [0, 1], is returned as it is).
   const double x = lower - theta * l;
   if (x < lower) return lower;
   if (x > upper) return upper;
