@@ -42,12 +42,26 @@
 #include "peakrisk/distributions/special.hpp"
 #include "peakrisk/distributions/trunc_exp.hpp"
 
+// Parametric families of the year-to-year spread: the distributions with
+// their truncated draws, the maximum-likelihood fits, standard errors and
+// goodness of fit with its parametric bootstrap, the empirical tail's test.
+#include "peakrisk/families/empirical_tail.hpp"
+#include "peakrisk/families/family.hpp"
+#include "peakrisk/families/fit.hpp"
+#include "peakrisk/families/gev.hpp"
+#include "peakrisk/families/goodness.hpp"
+#include "peakrisk/families/gumbel.hpp"
+#include "peakrisk/families/interval.hpp"
+#include "peakrisk/families/lognormal.hpp"
+#include "peakrisk/families/weibull.hpp"
+
 // Analysis of the realizations: rank correlation and partial rank
 // correlation, quantiles by rank with their intervals, running quantiles,
-// curve grids.
+// curve grids; the record's trend test.
 #include "peakrisk/analysis/correlation.hpp"
 #include "peakrisk/analysis/curves.hpp"
 #include "peakrisk/analysis/order_statistics.hpp"
+#include "peakrisk/analysis/trend.hpp"
 
 // One run's computation: the set-up and the record, the accepted range, the
 // nominal pass, the nested loop on one thread or several, the findings.

@@ -1,0 +1,373 @@
+#include "peakrisk/families/gev.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "peakrisk/families/gumbel.hpp"
+#include "peakrisk/families/internal/sample.hpp"
+#include "peakrisk/families/internal/small_solve.hpp"
+#include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/owned.hpp"
+
+namespace peakrisk {
+
+using families_detail::log1mexp;
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// phi(w) = log1p(w)/w given L = log1p(w).
+double phi_of(double w, double l) {
+  if (std::fabs(w) < 1e-8) return 1.0 - w * (0.5 - w * (1.0 / 3.0));
+  return l / w;
+}
+
+// The series of phi'(w) = sum_{k>=1} (-1)^k k/(k+1) w^(k-1) and phi''(w) =
+// sum_{k>=2} (-1)^k k(k-1)/(k+1) w^(k-2), 18 terms each.
+struct phi_series {
+  double d1[18], d2[18];
+  constexpr phi_series() : d1(), d2() {
+    for (int j = 0; j < 18; ++j) {
+      const int k1 = j + 1, k2 = j + 2;
+      d1[j] = (k1 % 2 ? -1.0 : 1.0) * k1 / (k1 + 1.0);
+      d2[j] = (k2 % 2 ? -1.0 : 1.0) * k2 * (k2 - 1.0) / (k2 + 1.0);
+    }
+  }
+};
+constexpr phi_series series{};
+
+double horner(const double* c, double w) {
+  double r = c[17];
+  for (int j = 16; j >= 0; --j) r = c[j] + w * r;
+  return r;
+}
+
+double dphi(double w, double l) {
+  if (std::fabs(w) < 0.1) return horner(series.d1, w);
+  return (w / (1.0 + w) - l) / (w * w);
+}
+
+double d2phi(double w, double l) {
+  if (std::fabs(w) < 0.1) return horner(series.d2, w);
+  const double s = 1.0 + w;
+  return (2.0 * l / w - (2.0 + 3.0 * w) / (s * s)) / (w * w);
+}
+
+// t = (1 + shape z)^(-1/shape) with its support: +inf below a lower end, 0
+// above an upper end.
+double t_of(gev_dist d, double x) {
+  const double z = (x - d.location) / d.scale;
+  const double w = d.shape * z;
+  if (!(w > -1.0)) return d.shape > 0.0 ? infinity : 0.0;
+  return portable_exp(-z * phi_of(w, portable_log1p(w)));
+}
+
+// expm1(-shape ly)/shape, -ly at shape 0.
+double excess_of(double shape, double ly) {
+  return shape == 0.0 ? -ly : portable_expm1(-shape * ly) / shape;
+}
+
+double clamp(double v, double lo, double hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Room for the per-point values of one evaluation.
+struct scratch {
+  explicit scratch(std::int32_t n) : z(1, n), lg(1, n), t(1, n) {}
+  owned_dvector z, lg, t;
+};
+
+// The log-likelihood at (mu, sigma, xi) and, when g is given, its gradient
+// and (h given) Hessian, row-major. False when sigma <= 0 or a point lies
+// off the support. In three passes so that the logarithms and the
+// exponentials take the array forms: log1p(w) as ln s + e/s with (s, e) the
+// two-sum of 1 and w (within an ulp, as log1p itself), then t = exp(-u).
+bool evaluate(const double* theta, std::int32_t n, dvec x, scratch& m, double* l,
+              double* g, double* h) {
+  const double mu = theta[0], sigma = theta[1], xi = theta[2];
+  if (!(sigma > 0.0)) return false;
+  const dvec zv = m.z.get(), lv = m.lg.get(), tv = m.t.get();
+  bool inside = true;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double z = (x[i] - mu) / sigma;
+    const double w = xi * z;
+    inside = inside && w > -1.0;
+    double s, e;
+    families_detail::two_sum(1.0, w, &s, &e);
+    zv[i] = z;
+    lv[i] = s;
+    tv[i] = e / s;
+  }
+  if (!inside) return false;
+  portable_logs(n, lv, lv);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    lv[i] += tv[i];
+    const double z = zv[i];
+    tv[i] = -z * phi_of(xi * z, lv[i]);  // -u
+  }
+  double sl = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) sl += tv[i] - lv[i];  // -lg - u
+  portable_exps(n, tv, tv);
+  for (std::int32_t i = 1; i <= n; ++i) sl -= tv[i];
+  *l = sl - n * portable_log(sigma);
+  if (g == nullptr) return true;
+  double g0 = 0.0, g1 = 0.0, g2 = 0.0;
+  double h00 = 0.0, h01 = 0.0, h11 = 0.0, h02 = 0.0, h12 = 0.0, h22 = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double z = zv[i], lg = lv[i], t = tv[i];
+    const double w = xi * z;
+    const double r = 1.0 / (1.0 + w);
+    const double p1 = dphi(w, lg);
+    const double hz = (t - 1.0 - xi) * r;
+    const double hx = -z * r - (1.0 - t) * z * z * p1;
+    g0 -= hz;
+    g1 -= 1.0 + z * hz;
+    g2 += hx;
+    if (h == nullptr) continue;
+    const double p2 = d2phi(w, lg);
+    const double zz = z * z;
+    const double rr = r * r;
+    const double hzz = (-t - xi * (t - 1.0 - xi)) * rr;
+    const double hzx = -(t * zz * p1 + 1.0) * r - (t - 1.0 - xi) * z * rr;
+    const double hxx = zz * rr - t * zz * zz * p1 * p1 - (1.0 - t) * zz * z * p2;
+    h00 += hzz;
+    h01 += hz + z * hzz;
+    h11 += 1.0 + 2.0 * z * hz + zz * hzz;
+    h02 -= hzx;
+    h12 -= z * hzx;
+    h22 += hxx;
+  }
+  g[0] = g0 / sigma;
+  g[1] = g1 / sigma;
+  g[2] = g2;
+  if (h != nullptr) {
+    const double v = sigma * sigma;
+    h[0] = h00 / v;
+    h[1] = h[3] = h01 / v;
+    h[4] = h11 / v;
+    h[2] = h[6] = h02 / sigma;
+    h[5] = h[7] = h12 / sigma;
+    h[8] = h22;
+  }
+  return true;
+}
+
+}  // namespace
+
+double log_pdf(gev_dist d, double x) {
+  const double z = (x - d.location) / d.scale;
+  const double w = d.shape * z;
+  if (!(w > -1.0)) return -infinity;
+  const double lg = portable_log1p(w);
+  const double u = z * phi_of(w, lg);
+  return -portable_log(d.scale) - lg - u - portable_exp(-u);
+}
+
+tail_values tails(gev_dist d, double x) {
+  const double z = (x - d.location) / d.scale;
+  const double w = d.shape * z;
+  if (!(w > -1.0)) {  // below a lower end or above an upper one
+    return d.shape > 0.0 ? tail_values{0.0, 1.0, -infinity, 0.0}
+                         : tail_values{1.0, 0.0, 0.0, -infinity};
+  }
+  const double u = z * phi_of(w, portable_log1p(w));
+  const double t = portable_exp(-u);
+  // ln(1 - exp(-t)) = -u - t/2 + O(t^2) where t is small or underflows.
+  const double log_s = u > 23.0 ? -u - 0.5 * t : log1mexp(t);
+  return {portable_exp(-t), -portable_expm1(-t), -t, log_s};
+}
+double cdf(gev_dist d, double x) {
+  return tails(d, x).f;
+}
+double sf(gev_dist d, double x) {
+  return tails(d, x).s;
+}
+double log_cdf(gev_dist d, double x) {
+  return tails(d, x).log_f;
+}
+double log_sf(gev_dist d, double x) {
+  return tails(d, x).log_s;
+}
+double quantile(gev_dist d, double p) {
+  return d.location + d.scale * excess_of(d.shape, portable_log(-portable_log(p)));
+}
+double isf(gev_dist d, double q) {
+  return d.location + d.scale * excess_of(d.shape, portable_log(-portable_log1p(-q)));
+}
+
+gev_interval truncate(gev_dist d, double lo, double hi) {
+  gev_interval t;
+  t.d = d;
+  // A concentration is not negative: the family is cut at 0 as well.
+  lo = lo > 0.0 ? lo : 0.0;
+  t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
+  t.log10_lo = portable_log10(lo);
+  t.log10_hi = portable_log10(hi);
+  // L = ln(-ln F) falls from L(lo) to L(hi).
+  const double l_lo = portable_log(t_of(d, lo)), l_hi = portable_log(t_of(d, hi));
+  const double l_max = std::fmax(std::fabs(l_lo), std::fabs(l_hi));
+  t.series = d.shape == 0.0 || std::fabs(d.shape) * l_max <= 0.1;
+  t.scale_over_shape = d.shape == 0.0 ? 0.0 : d.scale / d.shape;
+  return t;
+}
+
+namespace {
+
+// (e^a - 1)/a for |a| <= 0.1: sum of a^k/(k+1)!, k = 0..10.
+double excess_series(double a) {
+  constexpr double c[11] = {1.0,          1.0 / 2,       1.0 / 6,       1.0 / 24,
+                            1.0 / 120,    1.0 / 720,     1.0 / 5040,    1.0 / 40320,
+                            1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800};
+  double r = c[10];
+  for (int k = 9; k >= 0; --k) r = c[k] + a * r;
+  return r;
+}
+
+// x from L = ln y, or (exp form) from e = exp(-shape L) already taken.
+double x_by_series(const gev_interval& t, double l) {
+  return t.d.location - t.d.scale * l * excess_series(-t.d.shape * l);
+}
+double x_by_exp(const gev_interval& t, double e) {
+  return t.d.location + t.scale_over_shape * (e - 1.0);
+}
+
+}  // namespace
+
+double draw(const gev_interval& t, double u) {
+  const double l = portable_log(-log_lower_of(t.m, u));
+  const double x =
+      t.series ? x_by_series(t, l) : x_by_exp(t, portable_exp(-t.d.shape * l));
+  return clamp(x, t.m.lo, t.m.hi);
+}
+
+double draw_log10(const gev_interval& t, double u) {
+  return clamp(portable_log10(draw(t, u)), t.log10_lo, t.log10_hi);
+}
+
+void draws(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
+  minus_log_lowers(t.m, count, u, x);
+  portable_logs(count, x, x);
+  if (t.series) {
+    for (std::int32_t i = 1; i <= count; ++i)
+      x[i] = clamp(x_by_series(t, x[i]), t.m.lo, t.m.hi);
+    return;
+  }
+  for (std::int32_t i = 1; i <= count; ++i) x[i] *= -t.d.shape;
+  portable_exps(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i)
+    x[i] = clamp(x_by_exp(t, x[i]), t.m.lo, t.m.hi);
+}
+
+void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
+  draws(t, count, u, x);
+  portable_log10s(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.log10_lo, t.log10_hi);
+}
+
+double log_likelihood(gev_dist d, std::int32_t n, dvec x) {
+  const double theta[3] = {d.location, d.scale, d.shape};
+  scratch m(n);
+  double l;
+  return evaluate(theta, n, x, m, &l, nullptr, nullptr) ? l : -infinity;
+}
+
+void observed_information(gev_dist d, std::int32_t n, dvec x, double* info) {
+  const double theta[3] = {d.location, d.scale, d.shape};
+  double l, g[3];
+  scratch m(n);
+  if (!evaluate(theta, n, x, m, &l, g, info)) {
+    for (int i = 0; i < 9; ++i) info[i] = 0.0;
+    return;
+  }
+  for (int i = 0; i < 9; ++i) info[i] = -info[i];
+}
+
+family_fit fit_gev(std::int32_t n, dvec x) {
+  family_fit f;
+  f.id = family::gev;
+  f.n = n;
+  const families_detail::sample_shape shape = families_detail::shape_of(n, x);
+  if (shape.distinct < 3 || 3 * static_cast<std::int64_t>(shape.at_min) >= 2 * n) {
+    f.parameters[0] = shape.min;
+    f.flags = fit_unfittable;
+    return f;
+  }
+  const family_fit start = fit_gumbel(n, x);
+  double theta[3] = {start.parameters[0], start.parameters[1], 0.0};
+  double l, g[3], h[9];
+  scratch m(n);
+  evaluate(theta, n, x, m, &l, g, h);
+  constexpr std::int32_t max_steps = 100;
+  constexpr std::int32_t max_halvings = 60;
+  constexpr double small_step = 0x1p-43;
+  bool converged = false, held = false;
+  std::int32_t it = 0;
+  while (it < max_steps) {
+    ++it;
+    held = (theta[2] <= gev_shape_lowest && g[2] < 0.0) ||
+           (theta[2] >= gev_shape_highest && g[2] > 0.0);
+    const int k = held ? 2 : 3;
+    // The ascent step: (-H + damping) d = g over the free parameters.
+    double a[9], d[3] = {0.0, 0.0, 0.0};
+    for (int r = 0; r < k; ++r)
+      for (int c = 0; c < k; ++c) a[k * r + c] = -h[3 * r + c];
+    const double lambda = families_detail::damped_solve(k, a, g, d);
+    // Near the optimum the likelihood's gain from a Newton step (about
+    // g.d / 2) is below its own rounding: there the full step is taken as
+    // long as the likelihood does not fall by more than that rounding, so
+    // that the estimate reaches full precision.
+    double gain = 0.0;
+    for (int c = 0; c < k; ++c) gain += g[c] * d[c];
+    const double slack = lambda == 0.0 && gain < 1e-9 ? 1e-13 * std::fabs(l) : 0.0;
+    double reach = 1.0;
+    if (!held && d[2] != 0.0) {
+      const double bound = d[2] > 0.0 ? gev_shape_highest : gev_shape_lowest;
+      const double room = (bound - theta[2]) / d[2];
+      if (room < reach) reach = room > 0.0 ? room : 0.0;
+    }
+    // Each trial is evaluated with its gradient and Hessian, which the next
+    // step needs when it is accepted (the first trial mostly is).
+    double next[3], nl = 0.0, ng[3], nh[9], alpha = reach;
+    bool accepted = false;
+    for (std::int32_t j = 0; j <= max_halvings && alpha > 0.0; ++j, alpha *= 0.5) {
+      for (int c = 0; c < 3; ++c) next[c] = theta[c] + alpha * d[c];
+      if (alpha == reach && reach < 1.0)
+        next[2] = d[2] > 0.0 ? gev_shape_highest : gev_shape_lowest;
+      if (next[2] > gev_shape_highest) next[2] = gev_shape_highest;
+      if (next[2] < gev_shape_lowest) next[2] = gev_shape_lowest;
+      if (evaluate(next, n, x, m, &nl, ng, nh) && nl >= l - slack) {
+        accepted = true;
+        break;
+      }
+    }
+    if (!accepted) {
+      converged = true;
+      break;
+    }
+    const bool small = std::fabs(next[0] - theta[0]) <= small_step * theta[1] &&
+                       std::fabs(next[1] - theta[1]) <= small_step * theta[1] &&
+                       std::fabs(next[2] - theta[2]) <= small_step;
+    for (int c = 0; c < 3; ++c) {
+      theta[c] = next[c];
+      g[c] = ng[c];
+    }
+    for (int c = 0; c < 9; ++c) h[c] = nh[c];
+    l = nl;
+    if (small) {
+      converged = true;
+      break;
+    }
+  }
+  held = (theta[2] <= gev_shape_lowest && g[2] < 0.0) ||
+         (theta[2] >= gev_shape_highest && g[2] > 0.0);
+  for (int c = 0; c < 3; ++c) f.parameters[c] = theta[c];
+  f.log_likelihood = l;
+  f.iterations = it;
+  if (held) f.flags |= fit_shape_at_bound;
+  if (!converged) f.flags |= fit_not_converged;
+  return f;
+}
+
+}  // namespace peakrisk

@@ -1,0 +1,171 @@
+#include "peakrisk/families/weibull.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "peakrisk/families/internal/root.hpp"
+#include "peakrisk/families/internal/sample.hpp"
+#include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/moment.hpp"
+#include "peakrisk/numeric/owned.hpp"
+
+namespace peakrisk {
+
+using families_detail::log1mexp;
+
+namespace {
+
+double t_of(weibull_dist d, double x) {
+  return portable_pow(x / d.scale, d.shape);
+}
+
+double clamp(double v, double lo, double hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+}  // namespace
+
+double log_pdf(weibull_dist d, double x) {
+  if (!(x > 0.0)) return -std::numeric_limits<double>::infinity();
+  const double lz = portable_log(x / d.scale);
+  return portable_log(d.shape / d.scale) + (d.shape - 1.0) * lz -
+         portable_exp(d.shape * lz);
+}
+
+tail_values tails(weibull_dist d, double x) {
+  if (!(x > 0.0)) return {0.0, 1.0, -std::numeric_limits<double>::infinity(), 0.0};
+  const double t = t_of(d, x);
+  // ln(1 - e^-t) = ln t - t/2 + O(t^2) where t is small or underflows.
+  const double log_f =
+      t < 1e-10 ? d.shape * portable_log(x / d.scale) - 0.5 * t : log1mexp(t);
+  return {-portable_expm1(-t), portable_exp(-t), log_f, -t};
+}
+double cdf(weibull_dist d, double x) {
+  return tails(d, x).f;
+}
+double sf(weibull_dist d, double x) {
+  return tails(d, x).s;
+}
+double log_cdf(weibull_dist d, double x) {
+  return tails(d, x).log_f;
+}
+double log_sf(weibull_dist d, double x) {
+  return tails(d, x).log_s;
+}
+double quantile(weibull_dist d, double p) {
+  return d.scale * portable_pow(-portable_log1p(-p), 1.0 / d.shape);
+}
+double isf(weibull_dist d, double q) {
+  return d.scale * portable_pow(-portable_log(q), 1.0 / d.shape);
+}
+
+weibull_interval truncate(weibull_dist d, double lo, double hi) {
+  weibull_interval t;
+  t.d = d;
+  t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
+  t.inv_shape = 1.0 / d.shape;
+  t.log10_scale = portable_log10(d.scale);
+  t.log10_lo = portable_log10(lo);
+  t.log10_hi = portable_log10(hi);
+  return t;
+}
+
+double draw(const weibull_interval& t, double u) {
+  const double ls = log_upper_of(t.m, u);
+  // exp(ln(-ln S) / shape) rather than pow, the array form's operations.
+  const double r = portable_exp(portable_log(-ls) * t.inv_shape);
+  return clamp(t.d.scale * r, t.m.lo, t.m.hi);
+}
+
+double draw_log10(const weibull_interval& t, double u) {
+  const double ls = log_upper_of(t.m, u);
+  return clamp(t.log10_scale + portable_log10(-ls) * t.inv_shape, t.log10_lo, t.log10_hi);
+}
+
+void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
+  minus_log_uppers(t.m, count, u, x);
+  portable_logs(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i) x[i] *= t.inv_shape;
+  portable_exps(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i)
+    x[i] = clamp(t.d.scale * x[i], t.m.lo, t.m.hi);
+}
+
+void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
+  minus_log_uppers(t.m, count, u, x);
+  portable_log10s(count, x, x);
+  for (std::int32_t i = 1; i <= count; ++i)
+    x[i] = clamp(t.log10_scale + x[i] * t.inv_shape, t.log10_lo, t.log10_hi);
+}
+
+double log_likelihood(weibull_dist d, std::int32_t n, dvec x) {
+  double s = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  return s;
+}
+
+family_fit fit_weibull(std::int32_t n, dvec x) {
+  family_fit f;
+  f.id = family::weibull;
+  f.n = n;
+  const families_detail::sample_shape shape = families_detail::shape_of(n, x);
+  if (shape.distinct < 2) {
+    f.parameters[1] = x[1];
+    f.flags = fit_unfittable;
+    return f;
+  }
+  // y = ln x - max ln x <= 0, so that no weight overflows.
+  owned_dvector y(1, n), w(1, n);
+  portable_logs(n, x, y.get());
+  const double top = portable_log(shape.max);
+  for (std::int32_t i = 1; i <= n; ++i) y[i] -= top;
+  double mean, variance;
+  moment(y.get(), n, &mean, &variance);
+  // The weights w = exp(k y) and their sum.
+  auto weights = [&](double k) {
+    for (std::int32_t i = 1; i <= n; ++i) w[i] = k * y[i];
+    portable_exps(n, w.get(), w.get());
+    double a = 0.0;
+    for (std::int32_t i = 1; i <= n; ++i) a += w[i];
+    return a;
+  };
+  const families_detail::root_result root = families_detail::positive_root(
+      1.2825498301618641 / std::sqrt(variance),  // pi / sqrt(6) / sd
+      true, [&](double k, double* g, double* dg) {
+        const double a = weights(k);
+        double b = 0.0;
+        for (std::int32_t i = 1; i <= n; ++i) b += w[i] * y[i];
+        const double m = b / a;
+        double c = 0.0;
+        for (std::int32_t i = 1; i <= n; ++i) c += w[i] * (y[i] - m) * (y[i] - m);
+        *g = m - 1.0 / k - mean;
+        *dg = c / a + 1.0 / (k * k);
+      });
+  const double k = root.x;
+  const double scale = portable_exp(top + portable_log(weights(k) / n) / k);
+  f.parameters[0] = k;
+  f.parameters[1] = scale;
+  f.iterations = root.evaluations;
+  if (!root.converged) f.flags |= fit_not_converged;
+  f.log_likelihood = log_likelihood({k, scale}, n, x);
+  return f;
+}
+
+void observed_information(weibull_dist d, std::int32_t n, dvec x, double* info) {
+  // l = n ln k - n k ln lam + (k - 1) sum ln x - sum t, t = (x / lam)^k.
+  const double k = d.shape, lam = d.scale;
+  double st = 0.0, stl = 0.0, stll = 0.0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double lz = portable_log(x[i] / lam);
+    const double t = portable_exp(k * lz);
+    st += t;
+    stl += t * lz;
+    stll += t * lz * lz;
+  }
+  info[0] = n / (k * k) + stll;                           // -d2l/dk2
+  info[1] = info[2] = (n - st - k * stl) / lam;           // -d2l/dk dlam
+  info[3] = (-n * k + k * (k + 1.0) * st) / (lam * lam);  // -d2l/dlam2
+}
+
+}  // namespace peakrisk
