@@ -54,6 +54,31 @@ TEST(PercentText, RoundsWithoutReachingTheEnds) {
   }
 }
 
+// An interval's ends rounded outward keep the decimals of the rule: near
+// 100 % those that show the share below it, across 1 % and 10 % those of
+// the value shown.
+TEST(PercentText, IntervalEndsOutward) {
+  const struct {
+    double share;
+    const char* down;
+    const char* up;
+  } rows[] = {
+      {0.955, "95", "96"},
+      {std::pow(0.025, 1.0 / 1000.0), "99.6", "99.7"},
+      {0.99993, "99.99", "99.993"},  // up to 100.00 would claim all
+      {0.0993, "9.9", "10"},
+      {0.0997, "9.9", "10"},
+      {0.0099996, "0.99", "1.0"},
+      {0.0032, "0.32", "0.32"},
+      {0.02314, "2.3", "2.4"},
+      {1.0, "100", "100"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(percent_text(r.share, rounding::down), r.down) << r.share;
+    EXPECT_EQ(percent_text(r.share, rounding::up), r.up) << r.share;
+  }
+}
+
 // An interval's ends go outward: the text below or above the value, a unit
 // of the last digit from the nearest where that lies on the wrong side, the
 // carries and borrows across a power of ten included; a text that reads back

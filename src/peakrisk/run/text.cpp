@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "peakrisk/numeric/exp_log.hpp"
 
@@ -129,17 +130,27 @@ std::string percent_text(double share, rounding way) {
   const double p = 100.0 * share;
   if (p == 0.0) return "0";
   if (!std::isfinite(p)) return shortest_text(p);
-  int decimals = percent_decimals(p);
-  std::string text = rounded_text(p, decimals, true, way);
-  // The decimals of the value shown: rounded up to 1 or to 10, it takes
-  // fewer.
-  const double shown = std::strtod(text.c_str(), nullptr);
-  if (shown > 0.0 && percent_decimals(shown) != decimals)
-    text = rounded_text(p, decimals = percent_decimals(shown), true, way);
-  // Below 100 but rounded to it: the fewest decimals that show it is below
-  // (a double under 100 differs from it within 15 decimals).
-  while (p < 100.0 && text.starts_with("100") && decimals < 20)
-    text = rounded_text(p, ++decimals, true, way);
+  // The decimals of the nearest text, then the text rounded the way asked
+  // with them; rounded up across 1 or 10 it takes the fewer decimals of
+  // the value it shows. Below 100 but rounded to it: the fewest decimals
+  // that show it is below (a double under 100 differs from it within 15
+  // decimals).
+  auto text_with = [&](rounding w) {
+    int decimals = percent_decimals(p);
+    std::string text = rounded_text(p, decimals, true, w);
+    const int fewer = percent_decimals(std::strtod(text.c_str(), nullptr));
+    if (fewer < decimals) text = rounded_text(p, decimals = fewer, true, w);
+    while (p < 100.0 && text.starts_with("100") && decimals < 20)
+      text = rounded_text(p, ++decimals, true, w);
+    return std::pair{text, decimals};
+  };
+  const auto [nearest, decimals] = text_with(rounding::nearest);
+  if (way == rounding::nearest) return nearest;
+  if (decimals <= percent_decimals(p)) return text_with(way).first;
+  // Near 100 %: at least the decimals that show the nearest below 100.
+  int more = decimals;
+  std::string text = rounded_text(p, more, true, way);
+  while (text.starts_with("100") && more < 20) text = rounded_text(p, ++more, true, way);
   return text;
 }
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "peakrisk/run/statistics.hpp"
+
 namespace peakrisk {
 
 struct run_record {
@@ -37,6 +39,12 @@ struct run_record {
     std::int32_t cap = 0;
   };
   std::optional<precision_run> until_precise;
+  // The statistic of the years that the decision panel, the JSON results'
+  // decision and the console's answer state.
+  statistic decision = statistic::p95;
+  // Every peak was multiplied by this before the run (a scenario: "what if
+  // the peaks fall by 20 %" is 0.8); the set-up holds the peaks so scaled.
+  double scale = 1.0;
   // A site file's own (none for a card): its text, the units of its
   // concentrations, its peaks in its order and their years (none when it
   // gives none).
