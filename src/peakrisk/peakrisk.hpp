@@ -57,12 +57,14 @@
 #include "peakrisk/run/loop.hpp"
 #include "peakrisk/run/nominal.hpp"
 #include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/results.hpp"
 #include "peakrisk/run/sampling.hpp"
 #include "peakrisk/run/setup.hpp"
 #include "peakrisk/run/statistics.hpp"
 
 // The bytes of every output and of the console, from the run's values.
 #include "peakrisk/writers/classic_files.hpp"
+#include "peakrisk/writers/comparison.hpp"
 #include "peakrisk/writers/echo.hpp"
 #include "peakrisk/writers/findings_text.hpp"
 #include "peakrisk/writers/format.hpp"
@@ -70,8 +72,10 @@
 #include "peakrisk/writers/run_record.hpp"
 #include "peakrisk/writers/svg.hpp"
 
-// The input forms, read from their text.
+// The input forms, read from their text, and the JSON results of earlier
+// runs for a comparison.
 #include "peakrisk/input/card.hpp"
+#include "peakrisk/input/results.hpp"
 
 // One run in-process: run() and the course of a run with its hooks.
 #include "peakrisk/engine.hpp"

@@ -173,11 +173,13 @@ decision_answer answer_of(dvec sorted_row, std::int32_t m, statistic k,
   a.over = spread_of(sorted_row, m);
   a.upper_5_rank = quantile_rank(m, upper_5);
   a.upper_5 = sorted_row[static_cast<std::int32_t>(a.upper_5_rank)];
-  for (const double t : targets) a.targets.push_back({t, exceedance_of(sorted_row, m, t)});
+  for (const double t : targets)
+    a.targets.push_back({t, exceedance_of(sorted_row, m, t)});
   return a;
 }
 
-decision_answer answer_of(const run_findings& f, const decision_findings& d, statistic k) {
+decision_answer answer_of(const run_findings& f, const decision_findings& d,
+                          statistic k) {
   decision_answer a;
   a.of = k;
   a.realizations = f.n_outer;
@@ -185,7 +187,8 @@ decision_answer answer_of(const run_findings& f, const decision_findings& d, sta
   // The table's row 38 is the level 38/40.
   a.upper_5_rank = quantile_rank(f.n_outer, upper_5);
   a.upper_5 = f.table[static_cast<std::size_t>(upper_5.num - 1)][k].value;
-  for (const target_finding& t : d.targets) a.targets.push_back({t.target, t.statistics[k]});
+  for (const target_finding& t : d.targets)
+    a.targets.push_back({t.target, t.statistics[k]});
   return a;
 }
 

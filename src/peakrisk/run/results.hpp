@@ -35,7 +35,8 @@ struct compared_run {
   double scale = 1.0;  // every peak multiplied by it before the run
   std::vector<double> targets;
   per_statistic<spread> summary;
-  per_statistic<double> upper_5;  // each statistic's 95th percentile over the realizations
+  per_statistic<double>
+      upper_5;  // each statistic's 95th percentile over the realizations
   std::int64_t upper_5_rank = 0;
   std::vector<per_statistic<exceedance>> above;  // per target, each statistic
   // The percentile file's 999 lines: each statistic's quantile over the

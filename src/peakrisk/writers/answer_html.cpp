@@ -80,8 +80,8 @@ void headline_chart(std::string* h, const std::string& id, const std::string& ti
     draw_points(h, c, mx, my, 4.5, "fill=\"" + colour + "\"");
     if (one) {
       legend.push_back({true, line, "the realizations, cumulated"});
-      legend.push_back({false, "fill=\"" + colour + "\" fill-opacity=\"0.3\"",
-                        "their central 95 %"});
+      legend.push_back(
+          {false, "fill=\"" + colour + "\" fill-opacity=\"0.3\"", "their central 95 %"});
     } else {
       legend.push_back({true, line, s.label});
     }
@@ -122,8 +122,8 @@ void decision_panel(std::string* h, const decision_answer& a, const std::string&
        "interval's ends are rounded outward.</li>\n";
   o += "<li>The 95th percentile over the uncertainty is the value of rank floor(38M/40) "
        "= " +
-       std::to_string(a.upper_5_rank) + ": " + std::to_string(a.upper_5_rank) + " of the " +
-       m +
+       std::to_string(a.upper_5_rank) + ": " + std::to_string(a.upper_5_rank) +
+       " of the " + m +
        " realizations lie at or below it. It describes the spread of what is uncertain; "
        "it is not a confidence bound.</li>\n";
   if (!a.targets.empty())
@@ -154,12 +154,13 @@ void key_facts(std::string* h, const run_setup& s, const run_record& r) {
   rows.push_back({"allowed concentrations", shortest_text(s.min_conc) + " to " +
                                                 shortest_text(s.max_conc) + u +
                                                 " (draws outside are drawn again)"});
-  rows.push_back({"dose-response line",
-                  "risk = \u03a6(<i>a</i> + <i>b</i>\u00b7log<sub>10</sub> <i>C</i>): "
-                  "<i>a</i> = " +
-                      shortest_text(s.intercept) + " \u00b1 " + shortest_text(s.intercept_se) +
-                      ", <i>b</i> = " + shortest_text(s.slope) + " \u00b1 " +
-                      shortest_text(s.slope_se) + ", correlation " + shortest_text(s.rho)});
+  rows.push_back(
+      {"dose-response line",
+       "risk = \u03a6(<i>a</i> + <i>b</i>\u00b7log<sub>10</sub> <i>C</i>): "
+       "<i>a</i> = " +
+           shortest_text(s.intercept) + " \u00b1 " + shortest_text(s.intercept_se) +
+           ", <i>b</i> = " + shortest_text(s.slope) + " \u00b1 " +
+           shortest_text(s.slope_se) + ", correlation " + shortest_text(s.rho)});
   std::string run = std::to_string(s.n_outer) +
                     " realizations of what is uncertain \u00d7 " +
                     std::to_string(s.n_inner) + " years each; seed " +

@@ -38,7 +38,8 @@ void summary_items(std::string* h, const decision_findings& d, const table_preci
     *h += "<li>" + esc(sentence(target_years_text(t))) + ".</li>\n";
     *h += "<li>" + esc(sentence(target_statistic_text(t, r.decision))) + ".</li>\n";
     if (r.decision != statistic::mean)
-      *h += "<li>" + esc(sentence(target_statistic_text(t, statistic::mean))) + ".</li>\n";
+      *h +=
+          "<li>" + esc(sentence(target_statistic_text(t, statistic::mean))) + ".</li>\n";
   }
   const std::string rerun = rerun_text(p, r);
   if (!rerun.empty()) *h += "<li>" + esc(sentence(rerun)) + ".</li>\n";
@@ -155,8 +156,9 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
       "line agree.</figcaption>\n</figure>\n";
   auto row = [&](const char* what, double value, const spread& s) {
     o += "<tr><td class=\"text\">" + std::string(what) + "</td><td>" + plain(value, 4) +
-         "</td><td>" + plain(s.median, 4) + "</td><td>" + plain(s.lower, 3, rounding::down) +
-         " \u2013 " + plain(s.upper, 3, rounding::up) + "</td></tr>\n";
+         "</td><td>" + plain(s.median, 4) + "</td><td>" +
+         plain(s.lower, 3, rounding::down) + " \u2013 " +
+         plain(s.upper, 3, rounding::up) + "</td></tr>\n";
   };
   o += "<table id=\"tail-table\">\n<tr><th class=\"text\">" +
        (units.empty() ? std::string("the tail") : "the tail, " + esc(units)) +
@@ -168,7 +170,8 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
 }
 
 void precision_parts(std::string* h, const run_findings& f, const decision_findings& d,
-                     const table_precision& t, const run_record& r, std::int32_t n_inner) {
+                     const table_precision& t, const run_record& r,
+                     std::int32_t n_inner) {
   const precision_finding& p = d.precision;
   std::string& o = *h;
   o += "<h3>How many realizations and years</h3>\n<p>";

@@ -61,7 +61,8 @@ std::string summary_text(statistic k, const spread& s) {
        "Median-year risk (50th percentile)", "75th-percentile yearly risk",
        "95th-percentile yearly risk", "Mean yearly risk"}};
   return std::string(heads[k]) + ": median " + scientific_text(s.median, 2) +
-         " over the uncertainty, 95 % interval " + risk_interval_text(s.lower, s.upper, 2);
+         " over the uncertainty, 95 % interval " +
+         risk_interval_text(s.lower, s.upper, 2);
 }
 
 std::string statistic_subject(statistic k) {
@@ -180,9 +181,8 @@ std::string target_statistic_text(const target_finding& t, statistic k) {
 
 std::string rerun_text(const table_precision& p, const run_record& r) {
   if (p.realizations_needed == 0) return "";
-  const std::string within =
-      " would bring every cell of the table within " + tolerance_text(p.tolerance) +
-      " of its value";
+  const std::string within = " would bring every cell of the table within " +
+                             tolerance_text(p.tolerance) + " of its value";
   const std::string tol = shortest_text(p.tolerance);
   if (p.realizations_needed >= std::numeric_limits<std::int32_t>::max())
     return "no count of realizations that a run can draw" + within;

@@ -21,7 +21,6 @@ std::string corr(double r) {
   return std::fabs(r) < 0.005 ? "0.00" : fixed_text(r, 2);
 }
 
-
 // A concentration with its units, when the site file gives them.
 std::string conc(double x, const run_record& r) {
   return with_units(shortest_text(x), r.units);
@@ -75,7 +74,8 @@ std::vector<record_row> record_rows(const run_setup& s, const run_record& r,
       {nullptr, "[record] tail_peaks",
        "the largest peaks that the exponential tail replaces, k",
        std::to_string(s.record.tail)},
-      {r.scale == 1.0 ? nullptr : "--scale", r.scale == 1.0 ? nullptr : "[scenario] scale",
+      {r.scale == 1.0 ? nullptr : "--scale",
+       r.scale == 1.0 ? nullptr : "[scenario] scale",
        "every peak multiplied by this before the run (a scenario); the peaks above are "
        "those the run used",
        shortest_text(r.scale)}};
@@ -320,8 +320,9 @@ void importance_section(std::string* h, section_heading& heading, const run_find
       if (s.note != correlation_note::none)
         o += "0 <span class=\"ci\">" + std::string(note_text(s.note)) + "</span>";
       else
-        o += corr(s.r) + "<span class=\"ci\">[" + fixed_text(ci.lower, 2, rounding::down) +
-             ", " + fixed_text(ci.upper, 2, rounding::up) + "]</span>";
+        o += corr(s.r) + "<span class=\"ci\">[" +
+             fixed_text(ci.lower, 2, rounding::down) + ", " +
+             fixed_text(ci.upper, 2, rounding::up) + "]</span>";
       o += "<span class=\"ci\">partial " +
            (p.note != correlation_note::none ? std::string("0: ") + note_text(p.note)
                                              : corr(p.r)) +
@@ -333,8 +334,8 @@ void importance_section(std::string* h, section_heading& heading, const run_find
 }
 
 void convergence_chart(std::string* h, const std::string& id, const std::string& what,
-                       const std::vector<std::int64_t>& counts, const spread_series& bands,
-                       const std::vector<double>& targets) {
+                       const std::vector<std::int64_t>& counts,
+                       const spread_series& bands, const std::vector<double>& targets) {
   std::vector<double> k(counts.begin(), counts.end());
   double lo = *std::min_element(bands.lower.begin(), bands.lower.end());
   double hi = *std::max_element(bands.upper.begin(), bands.upper.end());

@@ -4,12 +4,11 @@
 
 #include "peakrisk/writers/findings_text.hpp"
 #include "peakrisk/writers/further_files.hpp"
+#include "peakrisk/writers/internal/json_parts.hpp"
 
 namespace peakrisk {
 
 namespace {
-
-using json = nlohmann::ordered_json;
 
 json spread_json(const spread_series& s) {
   return {{"lower", s.lower}, {"median", s.median}, {"upper", s.upper}};
@@ -82,11 +81,14 @@ json table_json(const run_findings& f, const table_precision& p) {
     for (const statistic k : every_statistic) {
       const table_cell& c = f.table[i][k];
       const bool imprecise = p.imprecise[i][k];
-      json cell = {
-          {"value", c.value}, {"lower", c.lower}, {"upper", c.upper}, {"flagged", imprecise}};
+      json cell = {{"value", c.value},
+                   {"lower", c.lower},
+                   {"upper", c.upper},
+                   {"flagged", imprecise}};
       // What a flagged cell asks for.
       if (imprecise)
-        cell["realizations_needed"] = count_json(realizations_for(f.n_outer, c, p.tolerance));
+        cell["realizations_needed"] =
+            count_json(realizations_for(f.n_outer, c, p.tolerance));
       row.push_back(cell);
       flagged = flagged || imprecise;
     }
@@ -100,35 +102,6 @@ json table_json(const run_findings& f, const table_precision& p) {
           {"interval_rule", interval_rule_text(p.tolerance)},
           {"rows_needing_more_realizations", more},
           {"tolerance", p.tolerance}};
-}
-
-// The decision statistic's answer: its spread, its 95th percentile over the
-// realizations, and each target's share above with the simulation's
-// precision, numbers and words.
-json decision_json(const decision_answer& a, const run_record& r) {
-  json targets = json::array();
-  for (const target_answer& t : a.targets)
-    targets.push_back({{"target", t.target},
-                       {"realizations_above", t.above.count},
-                       {"share", t.above.share},
-                       {"lower", t.above.interval.lower},
-                       {"upper", t.above.interval.upper},
-                       {"text", above_target_text(a.of, t)},
-                       {"precision_text", "the simulation's precision: " +
-                                              share_precision_text(t.above) +
-                                              " (the exact 95 % interval of the share)"}});
-  return {{"statistic", statistic_keys[a.of]},
-          {"name", statistic_names[a.of]},
-          {"realizations", a.realizations},
-          {"median", a.over.median},
-          {"lower", a.over.lower},
-          {"upper", a.over.upper},
-          {"upper_95", a.upper_5},
-          {"upper_95_rank", a.upper_5_rank},
-          {"text", sentence(statistic_subject(a.of)) + ": " + answer_spread_text(a)},
-          {"upper_95_text", upper_5_text(a)},
-          {"targets", targets},
-          {"scale", r.scale}};
 }
 
 json importance_json(const run_findings& f) {
@@ -217,6 +190,35 @@ json precision_json(const precision_finding& p, const table_precision& t,
 
 }  // namespace
 
+// The decision statistic's answer: its spread, its 95th percentile over the
+// realizations, and each target's share above with the simulation's
+// precision, numbers and words.
+json decision_json(const decision_answer& a, double scale) {
+  json targets = json::array();
+  for (const target_answer& t : a.targets)
+    targets.push_back({{"target", t.target},
+                       {"realizations_above", t.above.count},
+                       {"share", t.above.share},
+                       {"lower", t.above.interval.lower},
+                       {"upper", t.above.interval.upper},
+                       {"text", above_target_text(a.of, t)},
+                       {"precision_text",
+                        "the simulation's precision: " + share_precision_text(t.above) +
+                            " (the exact 95 % interval of the share)"}});
+  return {{"statistic", statistic_keys[a.of]},
+          {"name", statistic_names[a.of]},
+          {"realizations", a.realizations},
+          {"median", a.over.median},
+          {"lower", a.over.lower},
+          {"upper", a.over.upper},
+          {"upper_95", a.upper_5},
+          {"upper_95_rank", a.upper_5_rank},
+          {"text", sentence(statistic_subject(a.of)) + ": " + answer_spread_text(a)},
+          {"upper_95_text", upper_5_text(a)},
+          {"targets", targets},
+          {"scale", scale}};
+}
+
 std::string json_results(const run_setup& setup, const run_record& record,
                          const run_findings& f, const decision_findings& d) {
   const table_precision precision =
@@ -226,7 +228,7 @@ std::string json_results(const run_setup& setup, const run_record& record,
   doc["version"] = PEAKRISK_VERSION;
   doc["record"] = record_json(setup, record);
   doc["quantile_rule"] = quantile_rule_text;
-  doc["decision"] = decision_json(answer_of(f, d, record.decision), record);
+  doc["decision"] = decision_json(answer_of(f, d, record.decision), record.scale);
 
   json summary = json::array();
   for (const statistic k : every_statistic) {
