@@ -137,7 +137,7 @@ void expect_rendered(const std::string& browser, const scratch_dir& dir,
   ASSERT_EQ(
       run_browser(browser, dir, "--dump-dom", "page.xhtml", "xml.txt", "xml-log.txt"), 0);
   const std::string xml = dir.read("xml.txt");
-  EXPECT_THAT(xml, HasSubstr("chart-tornado"));
+  EXPECT_THAT(xml, HasSubstr(charts.front()));
   EXPECT_THAT(xml, Not(HasSubstr("parsererror")));
 
   // The screenshot of the whole page.
