@@ -1,6 +1,7 @@
 #include "peakrisk/input/results.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -40,7 +41,14 @@ bool left_out(const std::string& key) {
 // a long list of numbers by its count and range.
 std::string shown(const json& v) {
   if (v.is_string()) return v.get<std::string>();
-  if (v.is_number()) return shortest_text(v.get<double>());
+  if (v.is_number()) {
+    // Six significant digits where the exact form is long (a mean).
+    const double x = v.get<double>();
+    const std::string exact = shortest_text(x);
+    if (exact.size() <= 10 || v.is_number_integer()) return exact;
+    return shortest_text(
+        std::strtod(rounded_text(x, 5, false, rounding::nearest).c_str(), nullptr));
+  }
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
   if (v.is_null()) return "(none)";
   if (v.is_array()) {

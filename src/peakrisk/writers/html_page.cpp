@@ -47,6 +47,9 @@ details { font-size: 13px; color: #333; margin: 8px 0 0 0; }
 summary { color: #08306b; }
 table.facts th { background: none; white-space: nowrap; vertical-align: top; }
 table.facts { font-size: 13px; }
+div.panels { display: grid; grid-template-columns: repeat(auto-fit, minmax(400px, 1fr));
+  gap: 0 12px; }
+td.value { overflow-wrap: anywhere; }
 @page { margin: 12mm; }
 @media print {
   body { max-width: none; margin: 0; font-size: 10pt; line-height: 1.3; }
