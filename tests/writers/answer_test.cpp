@@ -26,6 +26,11 @@ decision_answer example_answer() {
   above.share = 13181 / 13802.0;
   above.interval = {0.9514, 0.9585};
   a.targets.push_back({1e-2, above});
+  exceedance all;
+  all.count = 13802;
+  all.share = 1.0;
+  all.interval = {0.99973, 1.0};
+  a.targets.push_back({1e-3, all});
   return a;
 }
 

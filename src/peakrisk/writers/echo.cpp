@@ -13,11 +13,15 @@ namespace {
 const char* const echo_rule = "\n -----------------------------------------------";
 
 // The text as lines of at most `width` columns (a longer word stands
-// alone), the first after one blank, the rest after three.
+// alone), the first after one blank, the rest after three; "12 %" is one
+// word.
 std::string wrapped(const std::string& text, std::size_t width = 78) {
   std::string out, line;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    // A number keeps its per cent sign on its line.
+    while (end + 1 < text.size() && text[end + 1] == '%')
+      end = std::min(text.find(' ', end + 1), text.size());
     const std::string word = text.substr(at, end - at);
     at = end + 1;
     const std::size_t lead = out.empty() ? 1 : 3;
