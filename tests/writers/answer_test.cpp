@@ -48,6 +48,9 @@ TEST(ConsoleAnswer, TheLinesAfterTheClosingLines) {
       "   1.6e-1\n"
       " The 95th-percentile yearly risk is above the target 1e-2 in 96 % of the\n"
       "   realizations of what is uncertain (the simulation's precision: 95 to 96 %)\n"
+      " The 95th-percentile yearly risk is above the target 1e-3 in 100 % of the\n"
+      "   realizations of what is uncertain (the simulation's precision: 99.97 to\n"
+      "   100 %)\n"  // a number keeps its sign on its line
       " The peaks were multiplied by 0.8 before the run (a scenario)\n"
       " Written:\n"
       "   dose-risk file     ozone-out/ozone.dr\n"
