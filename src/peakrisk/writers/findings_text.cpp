@@ -68,7 +68,7 @@ std::string summary_text(statistic k, const spread& s) {
 std::string statistic_subject(statistic k) {
   static constexpr per_statistic<const char*> subjects = {
       {"the 5th-percentile yearly risk", "the 25th-percentile yearly risk",
-       "the median year's risk", "the 75th-percentile yearly risk",
+       "the risk of the median year", "the 75th-percentile yearly risk",
        "the 95th-percentile yearly risk", "the mean yearly risk"}};
   return subjects[k];
 }
