@@ -71,12 +71,14 @@
 #include "peakrisk/run/loop.hpp"
 #include "peakrisk/run/nominal.hpp"
 #include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/results.hpp"
 #include "peakrisk/run/sampling.hpp"
 #include "peakrisk/run/setup.hpp"
 #include "peakrisk/run/statistics.hpp"
 
 // The bytes of every output and of the console, from the run's values.
 #include "peakrisk/writers/classic_files.hpp"
+#include "peakrisk/writers/comparison.hpp"
 #include "peakrisk/writers/echo.hpp"
 #include "peakrisk/writers/findings_text.hpp"
 #include "peakrisk/writers/format.hpp"
@@ -84,8 +86,10 @@
 #include "peakrisk/writers/run_record.hpp"
 #include "peakrisk/writers/svg.hpp"
 
-// The input forms, read from their text, and the rules of their values.
+// The input forms, read from their text, the rules of their values, and
+// the JSON results of earlier runs for a comparison.
 #include "peakrisk/input/card.hpp"
+#include "peakrisk/input/results.hpp"
 #include "peakrisk/input/rules.hpp"
 #include "peakrisk/input/site.hpp"
 

@@ -3,7 +3,8 @@
 // nothing for it, logs nothing on its console, parses it as XML without an
 // error, draws every chart at a size, and lays no two texts of a chart over
 // each other. The browser's screenshot of the page is kept in the build tree
-// (artifacts/report.png) for a person to look at.
+// (artifacts/report.png) for a person to look at, and so are the pictures
+// of its first printed page on A4 and Letter.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "browser.hpp"
 #include "support/process.hpp"
 
 namespace {
@@ -69,174 +71,50 @@ TEST(HtmlReport, NeedsNothingOutsideItself) {
   EXPECT_THAT(page, HasSubstr("The 95th-percentile year exceeds 1e-3 in "));
 }
 
-// The browser, from PEAKRISK_CHROMIUM or as chromium on the path.
-std::string find_chromium() {
-  if (const char* given = std::getenv("PEAKRISK_CHROMIUM")) return given;
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, end - start) + "/chromium";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
+// The bundled example with a note on its set-up (100 simulations per
+// realization resolve not its 5th and 95th percentiles) and two targets.
+std::string noted_page(const scratch_dir& dir) {
+  std::string card = read_file(example);
+  const std::size_t at = card.find("\n1000 1000\n");
+  EXPECT_NE(at, std::string::npos);
+  card.replace(at, 11, "\n1000 100\n");
+  dir.write("noted.in", card);
+  const run_result r =
+      run_peakrisk(dir, {"--seed", "5", "--threads", "0", "--target", "1e-2", "--target",
+                         "1e-3", "--html", "r.html", "noted.in", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("100 simulations per realization"));
+  return dir.read("r.html");
 }
 
-// Runs the browser headless on a file of dir with the extra arguments; its
-// standard output and error go to files of dir. A fresh profile for every
-// run, no network but the file, no sandbox only where it cannot work (as
-// root).
-int run_browser(const std::string& browser, const scratch_dir& dir,
-                const std::string& arguments, const std::string& page,
-                const std::string& out, const std::string& err) {
-  const std::string profile = dir.file("profile-" + out);
-  std::string command = "timeout 60 '" + browser +
-                        "' --headless --disable-gpu --disable-quic --no-first-run "
-                        "--disable-background-networking --disable-component-update "
-                        "--disable-sync --disable-dev-shm-usage --hide-scrollbars "
-                        "--user-data-dir='" +
-                        profile + "' ";
-  if (geteuid() == 0) command += "--no-sandbox ";
-  command += arguments + " 'file://" + dir.file(page) + "' > '" + dir.file(out) +
-             "' 2> '" + dir.file(err) + "'";
-  const int status = std::system(command.c_str());
-  std::filesystem::remove_all(profile);
-  return status;
-}
-
-// Reports, in an element the dump of the page then shows: the resources
-// the page loaded, its height, each chart's drawn size, each pair of a
-// chart's texts whose boxes overlap, and each table wider than the text.
-const char* const measuring_script = R"(<script>
-(function () {
-  const out = {resources: performance.getEntriesByType('resource').map(e => e.name),
-               height: Math.ceil(document.documentElement.scrollHeight), charts: [],
-               overlaps: []};
-  for (const svg of document.querySelectorAll('svg')) {
-    const r = svg.getBoundingClientRect();
-    out.charts.push({id: svg.id, width: r.width, height: r.height});
-    const texts = [...svg.querySelectorAll('text')].map(t => [t.textContent, t.getBoundingClientRect()]);
-    for (let i = 0; i < texts.length; ++i)
-      for (let j = i + 1; j < texts.length; ++j) {
-        const a = texts[i][1], b = texts[j][1];
-        if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 &&
-            b.top < a.bottom - 0.5)
-          out.overlaps.push(svg.id + ': "' + texts[i][0] + '" and "' + texts[j][0] + '"');
-      }
-  }
-  // Every table within the column of text, so nothing runs off the page.
-  const body = document.body.getBoundingClientRect();
-  const style = getComputedStyle(document.body);
-  const right = body.right - parseFloat(style.paddingRight);
-  out.wide = [...document.querySelectorAll('table')]
-      .filter(t => t.getBoundingClientRect().right > right + 0.5)
-      .map(t => (t.id || t.querySelector('th').textContent) + ': ' +
-                Math.ceil(t.getBoundingClientRect().right - right) + ' px too wide');
-  const pre = document.createElement('pre');
-  pre.id = 'measured';
-  pre.textContent = JSON.stringify(out);
-  document.body.appendChild(pre);
-})();
-</script>
-)";
-
-// The page in the browser: measured (its charts, in order, are those
-// given), parsed as XML, and its screenshot kept as artifacts/SHOT.
-void expect_rendered(const std::string& browser, const scratch_dir& dir,
-                     const std::string& page, const std::string& shot,
-                     const std::vector<std::string>& charts) {
-  ASSERT_FALSE(page.empty());
-  dir.write("r.html", page);
-
-  // A control chart whose two texts do overlap shows that the measuring
-  // sees an overlap where there is one.
-  std::string measured_page = page;
-  measured_page.insert(measured_page.rfind("</body>"),
-                       std::string("<svg id=\"control\" width=\"400\" height=\"300\">"
-                                   "<text x=\"10\" y=\"20\">AAAA</text>"
-                                   "<text x=\"20\" y=\"24\">BBBB</text></svg>\n") +
-                           measuring_script);
-  dir.write("measured.html", measured_page);
-  // Measured at the width of the screenshot, whose height it gives.
-  ASSERT_EQ(
-      run_browser(browser, dir,
-                  "--window-size=1000,1000 --enable-logging=stderr --v=0 --dump-dom",
-                  "measured.html", "dom.txt", "log.txt"),
-      0)
-      << dir.read("log.txt");
-  const std::string dom = dir.read("dom.txt");
-  const std::size_t at = dom.find("<pre id=\"measured\">");
-  ASSERT_NE(at, std::string::npos) << dom.substr(0, 2000);
-  const std::size_t from = at + std::string("<pre id=\"measured\">").size();
-  std::string text = dom.substr(from, dom.find("</pre>", from) - from);
-  text = std::regex_replace(text, std::regex("&quot;"), "\"");
-  text = std::regex_replace(text, std::regex("&amp;"), "&");
-  const auto found = nlohmann::json::parse(text);
-
-  EXPECT_TRUE(found["resources"].empty()) << found["resources"].dump();
-  std::vector<std::string> ids;
-  for (const auto& chart : found["charts"]) {
-    ids.push_back(chart["id"]);
-    EXPECT_GT(chart["width"].get<double>(), 300.0) << chart["id"];
-    EXPECT_GT(chart["height"].get<double>(), 200.0) << chart["id"];
-  }
-  EXPECT_EQ(ids, charts);
-  EXPECT_EQ(found["overlaps"], nlohmann::json::array({"control: \"AAAA\" and \"BBBB\""}))
-      << found["overlaps"].dump(1);
-  EXPECT_EQ(found["wide"], nlohmann::json::array()) << found["wide"].dump(1);
-  // Nothing on the console: no error, no warning, nothing at all.
-  EXPECT_THAT(dir.read("log.txt"), Not(HasSubstr("CONSOLE")));
-
-  // As XML the page parses without an error.
-  dir.write("page.xhtml", page);
-  ASSERT_EQ(
-      run_browser(browser, dir, "--dump-dom", "page.xhtml", "xml.txt", "xml-log.txt"), 0);
-  const std::string xml = dir.read("xml.txt");
-  EXPECT_THAT(xml, HasSubstr("chart-tornado"));
-  EXPECT_THAT(xml, Not(HasSubstr("parsererror")));
-
-  // The screenshot of the whole page.
-  const std::string artifacts = PEAKRISK_ARTIFACT_DIR;
-  std::filesystem::create_directories(artifacts);
-  const int height = found["height"].get<int>();
-  EXPECT_EQ(run_browser(browser, dir,
-                        "--window-size=1000," + std::to_string(height) +
-                            " --screenshot='" + artifacts + "/" + shot + "'",
-                        "r.html", "shot.txt", "shot-log.txt"),
-            0)
-      << dir.read("shot-log.txt");
-  EXPECT_GT(std::filesystem::file_size(artifacts + "/" + shot), 10000u);
-}
-
-// Printed: the page of dir as a PDF for a person to look at, whose long
-// table repeats its head on every page it spans.
+// Printed on A4 and on Letter: page 1 holds the title, the answer, the
+// headline chart's caption, the record's key facts and the notes, and the
+// rest begins on page 2; the long table repeats its head on every page it
+// spans. Page 1 of each is kept as a picture (artifacts/printed-*-page1.png).
 void expect_printed(const std::string& browser, const scratch_dir& dir) {
-  const std::string artifacts = PEAKRISK_ARTIFACT_DIR;
-  const std::string pdf = artifacts + "/report.pdf";
-  EXPECT_EQ(
-      run_browser(browser, dir, "--no-pdf-header-footer --print-to-pdf='" + pdf + "'",
-                  "r.html", "pdf.txt", "pdf-log.txt"),
-      0)
-      << dir.read("pdf-log.txt");
-  EXPECT_GT(std::filesystem::file_size(pdf), 10000u);
-  if (std::system("command -v pdftotext > /dev/null") != 0)
-    GTEST_SKIP() << "no pdftotext (Debian's poppler-utils) to read the printed pages";
-  ASSERT_EQ(
-      std::system(
-          ("pdftotext -layout '" + pdf + "' '" + dir.file("report.txt") + "'").c_str()),
-      0);
-  // pdftotext parts the pages with a form feed.
-  const std::string printed = dir.read("report.txt");
-  int pages_with_head = 0;
-  for (std::size_t start = 0; start < printed.size();) {
-    const std::size_t end = std::min(printed.find('\f', start), printed.size());
-    const std::string page_text = printed.substr(start, end - start);
-    pages_with_head += page_text.find("PDFu") != std::string::npos;
-    start = end + 1;
+  for (const char* paper : {"A4", "letter"}) {
+    SCOPED_TRACE(paper);
+    const std::vector<std::string> pages =
+        printed_pages(browser, dir, paper, std::string("printed-") + paper);
+    if (pages.empty())
+      GTEST_SKIP() << "no pdftotext (Debian's poppler-utils) to read the printed pages";
+    ASSERT_GE(pages.size(), 3u);
+    const std::string& first = pages[0];
+    for (const char* part :
+         {"Sulphur_dioxide_Riverside_1987-2022", "The answer",
+          "The decision statistic: the 95th-percentile yearly risk",
+          "The 95th-percentile yearly risk is above the target 1e-2 in",
+          "the simulation's precision:", "The headline chart:", "dose-response line",
+          "36 yearly peaks", "Notes on this set-up", "100 simulations per realization"})
+      EXPECT_THAT(first, HasSubstr(part)) << first;
+    EXPECT_THAT(first, Not(HasSubstr("Summary")));
+    EXPECT_THAT(pages[1], HasSubstr("Summary"));
+    int pages_with_head = 0;
+    for (const std::string& page : pages)
+      pages_with_head += page.find("PDFu") != std::string::npos;
+    // The table's 39 rows, two lines each, take more than one page.
+    EXPECT_GE(pages_with_head, 2);
   }
-  // The table's 39 rows, two lines each, take more than one page.
-  EXPECT_GE(pages_with_head, 2) << printed;
 }
 
 TEST(HtmlReport, RendersInARealBrowser) {
@@ -244,19 +122,24 @@ TEST(HtmlReport, RendersInARealBrowser) {
   if (browser.empty())
     GTEST_SKIP() << "no Chromium: install Debian's chromium (sh scripts/deps.sh --tests) "
                     "or name the browser in PEAKRISK_CHROMIUM";
-  scratch_dir card, site;
-  expect_rendered(browser, card, example_page(card), "report.png",
-                  {"chart-cdf", "chart-dose", "chart-targets", "chart-fit", "chart-qq",
-                   "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
-  expect_printed(browser, card);
+  scratch_dir card, site, noted;
+  expect_rendered(
+      browser, card, example_page(card), "report.png",
+      {"chart-headline", "chart-cdf", "chart-dose", "chart-targets", "chart-fit",
+       "chart-qq", "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+  expect_rendered(
+      browser, noted, noted_page(noted), "noted-report.png",
+      {"chart-headline", "chart-cdf", "chart-dose", "chart-targets", "chart-fit",
+       "chart-qq", "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+  expect_printed(browser, noted);
   // A site file's page: its keys, units, years and text in the record.
   const std::string page = site_example_page(site);
   EXPECT_THAT(page, HasSubstr("<code>[record] years</code>"));
   EXPECT_THAT(page, HasSubstr("<h3>The site file</h3>"));
   EXPECT_THAT(page, HasSubstr("concentration, ppb (log scale)"));
   expect_rendered(browser, site, page, "site-report.png",
-                  {"chart-cdf", "chart-dose", "chart-fit", "chart-qq", "chart-tornado",
-                   "chart-conv-p95", "chart-conv-mean", "control"});
+                  {"chart-headline", "chart-cdf", "chart-dose", "chart-fit", "chart-qq",
+                   "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
 #include "peakrisk/random/uniform.hpp"
+#include "peakrisk/run/results.hpp"
 #include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
@@ -20,8 +21,8 @@ constexpr rank_level band_ends[2] = {lower_95, upper_95};
 constexpr rank_level spread_levels[3] = {lower_95, median_level, upper_95};
 constexpr double note_negative_slopes = 0.01;
 constexpr double note_rejected = 0.5;
-constexpr double wanted_precision = 0.1;
-constexpr std::int64_t unreachable = std::numeric_limits<std::int64_t>::max();
+constexpr double wanted_precision = default_tolerance;
+constexpr std::int64_t unreachable = realizations_unreachable;
 
 std::vector<double> series(dvec v, std::int32_t n) {
   return std::vector<double>(&v[1], &v[1] + n);
@@ -61,13 +62,8 @@ target_finding find_target(const realization_log& log, std::int32_t t, std::int3
   std::sort(f.shares.begin(), f.shares.end());
   f.median_share = at_level(f.shares, median_level);
   f.upper_share = at_level(f.shares, upper_5);
-  for (const statistic k : every_statistic) {
-    exceedance& e = f.statistics[k];
-    for (std::int32_t j = 1; j <= m; ++j)
-      e.count += log.statistics[row_of(k)][j] > f.target;
-    e.share = static_cast<double>(e.count) / m;
-    e.interval = clopper_pearson(e.count, m);
-  }
+  for (const statistic k : every_statistic)
+    f.statistics[k] = exceedance_of(log.statistics[row_of(k)], m, f.target);
   return f;
 }
 
@@ -111,13 +107,6 @@ assumption_figures find_assumptions(const run_setup& s, const realization_log& l
 precision_finding find_precision(const run_setup& s, const realization_log& log,
                                  const run_findings& f) {
   precision_finding p;
-  for (const auto& row : f.table)
-    for (const statistic k : every_statistic) {
-      if (!row[k].flagged) continue;
-      const std::int64_t need = realizations_for(f.n_outer, row[k], wanted_precision);
-      p.cell_needed[k] = std::max(p.cell_needed[k], need);
-      p.realizations_needed = std::max(p.realizations_needed, need);
-    }
   if (!log.has_bounds) return p;
   const std::int32_t m = f.n_outer;
   std::vector<double> w05, w95;
@@ -146,6 +135,75 @@ std::vector<double> fit_levels() {
   return levels;
 }
 
+bool cell_imprecise(const table_cell& cell, double tol) {
+  return relative_half_width(cell.lower, cell.upper, cell.value) > tol;
+}
+
+table_precision precision_of_table(const std::vector<per_statistic<table_cell>>& table,
+                                   std::int64_t m, double tol) {
+  table_precision p;
+  p.tolerance = tol;
+  for (const auto& row : table) {
+    per_statistic<bool>& marks = p.imprecise.emplace_back();
+    for (const statistic k : every_statistic) {
+      marks[k] = cell_imprecise(row[k], tol);
+      if (!marks[k]) continue;
+      const std::int64_t need = realizations_for(m, row[k], tol);
+      p.cell_needed[k] = std::max(p.cell_needed[k], need);
+      p.realizations_needed = std::max(p.realizations_needed, need);
+    }
+    p.imprecise_rows += std::any_of(marks.begin(), marks.end(), [](bool b) { return b; });
+  }
+  return p;
+}
+
+exceedance exceedance_of(dvec values, std::int32_t m, double target) {
+  exceedance e;
+  for (std::int32_t j = 1; j <= m; ++j) e.count += values[j] > target;
+  e.share = static_cast<double>(e.count) / m;
+  e.interval = clopper_pearson(e.count, m);
+  return e;
+}
+
+decision_answer answer_of(dvec sorted_row, std::int32_t m, statistic k,
+                          const std::vector<double>& targets) {
+  decision_answer a;
+  a.of = k;
+  a.realizations = m;
+  a.over = spread_of(sorted_row, m);
+  a.upper_5_rank = quantile_rank(m, upper_5);
+  a.upper_5 = sorted_row[static_cast<std::int32_t>(a.upper_5_rank)];
+  for (const double t : targets)
+    a.targets.push_back({t, exceedance_of(sorted_row, m, t)});
+  return a;
+}
+
+decision_answer answer_of(const run_findings& f, const decision_findings& d,
+                          statistic k) {
+  decision_answer a;
+  a.of = k;
+  a.realizations = f.n_outer;
+  a.over = f.summary[k];
+  // The table's row 38 is the level 38/40.
+  a.upper_5_rank = quantile_rank(f.n_outer, upper_5);
+  a.upper_5 = f.table[static_cast<std::size_t>(upper_5.num - 1)][k].value;
+  for (const target_finding& t : d.targets)
+    a.targets.push_back({t.target, t.statistics[k]});
+  return a;
+}
+
+decision_answer answer_of(const compared_run& run, statistic k) {
+  decision_answer a;
+  a.of = k;
+  a.realizations = run.realizations;
+  a.over = run.summary[k];
+  a.upper_5 = run.upper_5[k];
+  a.upper_5_rank = run.upper_5_rank;
+  for (std::size_t t = 0; t < run.targets.size(); ++t)
+    a.targets.push_back({run.targets[t], run.above[t][k]});
+  return a;
+}
+
 std::int64_t realizations_for(std::int64_t m, const table_cell& cell, double tol) {
   return scaled_count(m, relative_half_width(cell.lower, cell.upper, cell.value), tol);
 }
@@ -153,7 +211,7 @@ std::int64_t realizations_for(std::int64_t m, const table_cell& cell, double tol
 bool table_precise(const std::vector<per_statistic<table_cell>>& table, double tol) {
   for (const auto& row : table)
     for (const table_cell& cell : row)
-      if (relative_half_width(cell.lower, cell.upper, cell.value) > tol) return false;
+      if (cell_imprecise(cell, tol)) return false;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,12 +68,13 @@ struct assumption_figures {
   double rejected_share = 0.0;        // of the draws from the record, by the interval
 };
 
-// How many realizations and simulations the precision asks for.
+// How precise each cell of the report's table is asked to be, unless a run
+// asked for another tolerance (--until-precise): its 95 % interval within
+// 10 % of its value.
+inline constexpr double default_tolerance = 0.1;
+
+// How many simulations per realization the precision of the years asks for.
 struct precision_finding {
-  // Realizations that would bring every flagged cell's interval within
-  // +-10 % of its value (the width goes as 1/sqrt(M)); 0 when none is flagged.
-  std::int64_t realizations_needed = 0;
-  per_statistic<std::int64_t> cell_needed;  // the most any cell of the column needs
   // The 5th and 95th percentiles of a realization over its years: the
   // median over the realizations of their intervals' relative half-width,
   // and the simulations per realization that would bring it to 10 %.
@@ -80,9 +82,31 @@ struct precision_finding {
   std::int64_t p05_needed = 0, p95_needed = 0;
 };
 
+// Whether a cell's interval reaches beyond tol of its value, by the rule of
+// the loop that runs until the table is precise (an interval of one value
+// is precise; any other around a value of 0 is not).
+bool cell_imprecise(const table_cell& cell, double tol);
+
 // The realizations the interval of a cell asks for: M (h / (tol v))^2
-// rounded up, for its half-width h and value v; M when it is precise.
+// rounded up, for its half-width h and value v; M when it is precise. An
+// estimate: the width goes as 1/sqrt(M) only on average.
 std::int64_t realizations_for(std::int64_t m, const table_cell& cell, double tol);
+
+// The table's cells at a tolerance: which are imprecise, in how many rows,
+// and the realizations that would bring them within it.
+struct table_precision {
+  double tolerance = default_tolerance;
+  std::vector<per_statistic<bool>> imprecise;  // row i at [i - 1]
+  std::int32_t imprecise_rows = 0;
+  // The most that any imprecise cell asks for, 0 when none is;
+  // realizations_unreachable when no count can do.
+  std::int64_t realizations_needed = 0;
+  per_statistic<std::int64_t> cell_needed;  // likewise, by column
+};
+inline constexpr std::int64_t realizations_unreachable =
+    std::numeric_limits<std::int64_t>::max();
+table_precision precision_of_table(const std::vector<per_statistic<table_cell>>& table,
+                                   std::int64_t m, double tol);
 
 // Whether every cell's interval is within tol of its value (an interval of
 // one value counts as precise), and the realizations that would bring every
@@ -97,6 +121,38 @@ struct setup_note {
   const char* kind;
   std::string text;
 };
+
+// How often one statistic lies above a target: values[1..m], one per
+// realization, in any order.
+exceedance exceedance_of(dvec values, std::int32_t m, double target);
+
+// What a decision asks of one statistic of the years: its median and
+// central 95 % over the realizations, its 95th percentile over them, and
+// for each target how often it lies above.
+struct target_answer {
+  double target = 0.0;
+  exceedance above;
+};
+struct decision_answer {
+  statistic of = statistic::p95;
+  std::int32_t realizations = 0;
+  spread over;
+  // The value of rank floor(38 M / 40) of the M realizations sorted, the
+  // table's row 0.950: that many of them lie at or below it.
+  double upper_5 = 0.0;
+  std::int64_t upper_5_rank = 0;
+  std::vector<target_answer> targets;
+};
+
+// From the statistic's row of the percentile matrix, sorted, over its m
+// realizations (what the console needs, without the findings).
+decision_answer answer_of(dvec sorted_row, std::int32_t m, statistic k,
+                          const std::vector<double>& targets);
+
+struct decision_findings;
+
+// The same from the findings of the further outputs.
+decision_answer answer_of(const run_findings& f, const decision_findings& d, statistic k);
 
 struct decision_findings {
   std::vector<target_finding> targets;

@@ -111,7 +111,6 @@ std::vector<per_statistic<table_cell>> table_of(dmat pct, std::int32_t m) {
       cell.value = at_rank(row, quantile_rank(m, {i, 40}));
       cell.lower = at_rank(row, ranks.lower);
       cell.upper = at_rank(row, ranks.upper);
-      cell.flagged = (cell.upper - cell.lower) / 2.0 > 0.1 * cell.value;
     }
   }
   return table;

@@ -56,12 +56,12 @@ struct band_series {
   std::vector<double> lower_95, lower_50, median, upper_50, upper_95;
 };
 
-// A cell of the report's table with its distribution-free 95 % interval.
+// A cell of the report's table with its distribution-free 95 % interval
+// (how precise it is at a tolerance: run/decision.hpp).
 struct table_cell {
   double value = 0.0;
   double lower = 0.0;
   double upper = 0.0;
-  bool flagged = false;  // half the interval's width exceeds 10 % of the value
 };
 
 struct run_findings {

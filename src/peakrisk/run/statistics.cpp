@@ -9,6 +9,12 @@
 
 namespace peakrisk {
 
+std::optional<statistic> statistic_of_key(std::string_view key) {
+  for (const statistic k : every_statistic)
+    if (key == statistic_keys[k]) return k;
+  return std::nullopt;
+}
+
 std::int32_t grid_rank(std::int32_t n, double q) {
   return std::clamp(peakrisk::lround(n * q), std::int32_t{1}, n);
 }

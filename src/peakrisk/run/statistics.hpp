@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "peakrisk/numeric/arrays.hpp"
 
@@ -32,6 +34,14 @@ struct per_statistic {
   auto begin() const { return values.begin(); }
   auto end() const { return values.end(); }
 };
+
+// Each statistic's key, as a site file's [decision] statistic and the
+// option --decision-statistic name it.
+inline constexpr per_statistic<const char*> statistic_keys = {
+    {"p5", "p25", "p50", "p75", "p95", "mean"}};
+
+// The statistic of a key; none for any other word.
+std::optional<statistic> statistic_of_key(std::string_view key);
 
 // The level of each percentile (the mean has none).
 inline constexpr double percentile_levels[n_percentiles] = {0.05, 0.25, 0.5, 0.75, 0.95};

@@ -1,6 +1,8 @@
 #include "peakrisk/run/text.hpp"
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 #include "peakrisk/numeric/exp_log.hpp"
 
@@ -82,21 +84,106 @@ std::string quoted(std::string_view word) {
   return q + (word.size() > shown ? "...\"" : "\"");
 }
 
-std::string percent_text(double share) {
+namespace {
+
+// An exponent as conversion_chars writes it: "e-02", "e+300".
+std::string exponent_text(int exponent) {
+  return std::string(exponent < 0 ? "e-" : "e+") + (std::abs(exponent) < 10 ? "0" : "") +
+         std::to_string(std::abs(exponent));
+}
+
+}  // namespace
+
+std::string rounded_text(double x, int digits, bool fixed, rounding way) {
+  char buf[512];  // room for the decimals of the smallest positive share
+  const int len =
+      std::isfinite(x) ? conversion_chars(buf, sizeof buf, x, digits, fixed) : -1;
+  if (len < 0) return shortest_text(x);
+  std::string text(buf, static_cast<std::size_t>(len));
+  if (way == rounding::nearest) return text;
+  // The nearest text, unless it lies on the wrong side of x: then the one
+  // next to it, a unit of its last digit further on. (strtod reads the
+  // "C" locale's point, which the program never changes.)
+  const std::size_t end = std::min(text.find('e'), text.size());
+  const std::size_t first = text[0] == '-' ? 1 : 0;
+  // A negative value rounded to zero shows no sign.
+  auto unsigned_zero = [&](std::string t) {
+    if (first == 1 && t.find_first_of("123456789") == std::string::npos) t.erase(0, 1);
+    return t;
+  };
+  const double back = std::strtod(text.c_str(), nullptr);
+  if (back == x || (back < x) == (way == rounding::down)) return unsigned_zero(text);
+  const bool larger = (way == rounding::up) == (x > 0.0);  // in magnitude
+  bool carried = true;
+  for (std::size_t at = end; carried && at-- > first;) {
+    // Add or take one at the last digit, carrying.
+    if (text[at] == '.') continue;
+    carried = text[at] == (larger ? '9' : '0');
+    text[at] =
+        carried ? (larger ? '0' : '9') : static_cast<char>(text[at] + (larger ? 1 : -1));
+  }
+  if (carried) {  // past the first digit: 9.9 is now 0.0
+    if (end == text.size()) return text.insert(first, "1");  // fixed: 10.0
+    // Exponent form: 1.0 at the next power of ten.
+    const int exponent = std::atoi(text.c_str() + end + 1) + 1;
+    text[first] = '1';
+    text.resize(end);
+    return text + exponent_text(exponent);
+  }
+  if (end < text.size() && text[first] == '0') {
+    // Exponent form taken below its first digit (1.0e-02 down to 0.9e-02):
+    // x lies above the largest text of the power below, all nines.
+    const int exponent = std::atoi(text.c_str() + end + 1) - 1;
+    for (std::size_t i = first; i < end; ++i)
+      if (text[i] != '.') text[i] = '9';
+    text.resize(end);
+    return text + exponent_text(exponent);
+  }
+  // Fixed form taken below its first digit: 10 down to 09 is 9.
+  while (end == text.size() && text.size() > first + 1 && text[first] == '0' &&
+         text[first + 1] != '.')
+    text.erase(first, 1);
+  return unsigned_zero(text);
+}
+
+namespace {
+
+// The decimals of a percentage p > 0: none from 10, one from 1, two
+// significant digits below.
+int percent_decimals(double p) {
+  if (p >= 10.0) return 0;
+  if (p >= 1.0) return 1;
+  return 1 - static_cast<int>(std::floor(portable_log10(p)));
+}
+
+}  // namespace
+
+std::string percent_text(double share, rounding way) {
   const double p = 100.0 * share;
   if (p == 0.0) return "0";
-  int decimals = 0;
-  if (p < 1.0)
-    decimals = 1 - static_cast<int>(std::floor(portable_log10(p)));
-  else if (p < 10.0)
-    decimals = 1;
-  char buf[512];  // room for the decimals of the smallest positive share
-  int len = conversion_chars(buf, sizeof buf, p, decimals, true);
-  // Below 100 but rounded to it: the fewest decimals that show it is below
-  // (a double under 100 differs from it within 15 decimals).
-  while (p < 100.0 && len >= 3 && std::string_view(buf, 3) == "100" && decimals < 20)
-    len = conversion_chars(buf, sizeof buf, p, ++decimals, true);
-  return len < 0 ? shortest_text(p) : std::string(buf, static_cast<std::size_t>(len));
+  if (!std::isfinite(p)) return shortest_text(p);
+  // The decimals of the nearest text, then the text rounded the way asked
+  // with them; rounded up across 1 or 10 it takes the fewer decimals of
+  // the value it shows. Below 100 but rounded to it: the fewest decimals
+  // that show it is below (a double under 100 differs from it within 15
+  // decimals).
+  auto text_with = [&](rounding w) {
+    int decimals = percent_decimals(p);
+    std::string text = rounded_text(p, decimals, true, w);
+    const int fewer = percent_decimals(std::strtod(text.c_str(), nullptr));
+    if (fewer < decimals) text = rounded_text(p, decimals = fewer, true, w);
+    while (p < 100.0 && text.starts_with("100") && decimals < 20)
+      text = rounded_text(p, ++decimals, true, w);
+    return std::pair{text, decimals};
+  };
+  const auto [nearest, decimals] = text_with(rounding::nearest);
+  if (way == rounding::nearest) return nearest;
+  if (decimals <= percent_decimals(p)) return text_with(way).first;
+  // Near 100 %: at least the decimals that show the nearest below 100.
+  int more = decimals;
+  std::string text = rounded_text(p, more, true, way);
+  while (text.starts_with("100") && more < 20) text = rounded_text(p, ++more, true, way);
+  return text;
 }
 
 }  // namespace peakrisk

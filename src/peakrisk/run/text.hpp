@@ -26,10 +26,23 @@ bool has_control_byte(std::string_view text);
 // \uXXXX, so that "intercept\u200B" does not read as "intercept".
 std::string quoted(std::string_view word);
 
+// Which way a number is rounded to the digits shown: to the nearest, or
+// for an end of an interval outward (its lower end down, its upper end
+// up), so that the interval printed holds the interval computed.
+enum class rounding { nearest, down, up };
+
+// A finite x with `digits` decimals (fixed) or `digits` digits after the
+// point of the exponent form (as conversion_chars writes it), rounded the
+// given way. A text that reads back as exactly x counts as x: 0.1 rounded
+// up with two decimals is "0.10". Not finite: shortest_text.
+std::string rounded_text(double x, int digits, bool fixed, rounding way);
+
 // A share in [0, 1] as a percentage without the sign, as every text shows
 // one: whole numbers from 10 %, one decimal from 1 %, two significant digits
 // below ("12", "3.4", "0.052"); above 99.5 % as many decimals as keep it below
-// 100 ("99.6", "99.96"), so that only a share of exactly 1 reads "100".
-std::string percent_text(double share);
+// 100 ("99.6", "99.96"), so that only a share of exactly 1 reads "100". The
+// decimals are those of the rounded value: 0.99996 % reads "1.0", 9.97 %
+// reads "10".
+std::string percent_text(double share, rounding way = rounding::nearest);
 
 }  // namespace peakrisk

@@ -14,14 +14,6 @@ namespace peakrisk {
 
 namespace {
 
-// One colour per target, in turn.
-const char* const target_colours[] = {"#d94801", "#08519c", "#238b45",
-                                      "#6a51a3", "#b15928", "#e7298a"};
-
-const char* colour_of(std::size_t t) {
-  return target_colours[t % (sizeof target_colours / sizeof *target_colours)];
-}
-
 // At most this many points of a distribution over the realizations are drawn.
 constexpr int curve_points = 200;
 
@@ -38,13 +30,19 @@ void concentration_range(const fit_finding& fit, double* lo, double* hi) {
 
 }  // namespace
 
-void summary_items(std::string* h, const decision_findings& d) {
+void summary_items(std::string* h, const decision_findings& d, const table_precision& p,
+                   const run_record& r) {
+  // For each target, how the years fare, and how the decision statistic and
+  // the mean risk do.
   for (const target_finding& t : d.targets) {
     *h += "<li>" + esc(sentence(target_years_text(t))) + ".</li>\n";
-    *h += "<li>" + esc(sentence(target_statistic_text(t, statistic::p95))) + ".</li>\n";
+    *h += "<li>" + esc(sentence(target_statistic_text(t, r.decision))) + ".</li>\n";
+    if (r.decision != statistic::mean)
+      *h +=
+          "<li>" + esc(sentence(target_statistic_text(t, statistic::mean))) + ".</li>\n";
   }
-  const std::string rerun = rerun_text(d.precision);
-  if (!rerun.empty()) *h += "<li>More realizations needed: " + esc(rerun) + ".</li>\n";
+  const std::string rerun = rerun_text(p, r);
+  if (!rerun.empty()) *h += "<li>" + esc(sentence(rerun)) + ".</li>\n";
 }
 
 void notes_box(std::string* h, const decision_findings& d) {
@@ -92,10 +90,9 @@ void targets_section(std::string* h, section_heading& heading, const decision_fi
   draw_legend(h, c.left, 20.0, c.right - c.left, legend);
   close_svg(h);
   o += "<figcaption>Each curve is the distribution, over the realizations, of the share "
-       "of "
-       "a realization's years whose risk exceeds the target: where it reaches 0.5 is the "
-       "median realization, 0.95 the share not exceeded with 95 % "
-       "confidence.</figcaption>\n"
+       "of a realization's years whose risk exceeds the target: where it reaches 0.5 is "
+       "the median realization, where it reaches 0.95 the 95th-percentile "
+       "realization.</figcaption>\n"
        "</figure>\n";
   o += "<table id=\"targets-table\">\n<tr><th class=\"text\">target</th>";
   for (const char* name : statistic_names) o += "<th>" + std::string(name) + "</th>";
@@ -105,15 +102,16 @@ void targets_section(std::string* h, section_heading& heading, const decision_fi
     for (const statistic k : every_statistic) {
       const exceedance& e = t.statistics[k];
       o += "<td>" + percent(e.share) + "<span class=\"ci\">" +
-           percent_text(e.interval.lower) + " \u2013 " + percent(e.interval.upper) +
-           "</span></td>";
+           percent_interval_text(e.interval.lower, e.interval.upper, " \u2013 ") +
+           " %</span></td>";
     }
     o += "</tr>\n";
   }
   o +=
       "</table>\n<p class=\"note\">A cell: the share of the realizations in which the "
-      "statistic of the years (a column) exceeds the target, and below it its exact 95 % "
-      "interval.</p>\n</section>\n";
+      "statistic of the years (a column) exceeds the target, and below it the "
+      "simulation's precision, the exact (Clopper-Pearson) 95 % interval of a share of " +
+      std::to_string(n_outer) + " realizations.</p>\n</section>\n";
 }
 
 void fit_section(std::string* h, section_heading& heading, const decision_findings& d,
@@ -158,8 +156,9 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
       "line agree.</figcaption>\n</figure>\n";
   auto row = [&](const char* what, double value, const spread& s) {
     o += "<tr><td class=\"text\">" + std::string(what) + "</td><td>" + plain(value, 4) +
-         "</td><td>" + plain(s.median, 4) + "</td><td>" + plain(s.lower, 3) + " \u2013 " +
-         plain(s.upper, 3) + "</td></tr>\n";
+         "</td><td>" + plain(s.median, 4) + "</td><td>" +
+         plain(s.lower, 3, rounding::down) + " \u2013 " +
+         plain(s.upper, 3, rounding::up) + "</td></tr>\n";
   };
   o += "<table id=\"tail-table\">\n<tr><th class=\"text\">" +
        (units.empty() ? std::string("the tail") : "the tail, " + esc(units)) +
@@ -171,20 +170,23 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
 }
 
 void precision_parts(std::string* h, const run_findings& f, const decision_findings& d,
+                     const table_precision& t, const run_record& r,
                      std::int32_t n_inner) {
   const precision_finding& p = d.precision;
   std::string& o = *h;
   o += "<h3>How many realizations and years</h3>\n<p>";
-  if (p.realizations_needed == 0) {
-    o += "Every cell's interval lies within 10 % of its value with these " +
-         std::to_string(f.n_outer) + " realizations.";
+  if (t.realizations_needed == 0) {
+    o += "Every cell's interval lies within " + tolerance_text(t.tolerance) +
+         " of its value with these " + std::to_string(f.n_outer) + " realizations.";
   } else {
-    o += "A cell's interval narrows as 1/\u221aM: " + esc(rerun_text(p)) +
+    o += "A cell's interval narrows as 1/\u221aM on average: " + esc(rerun_text(t, r)) +
          ". By column, the most that a cell asks for:";
     std::string sep = " ";
     for (const statistic k : every_statistic) {
-      if (p.cell_needed[k] == 0) continue;
-      o += sep + statistic_names[k] + " " + std::to_string(p.cell_needed[k]);
+      if (t.cell_needed[k] == 0) continue;
+      o += sep + statistic_names[k] + " about " +
+           (t.cell_needed[k] < realizations_unreachable ? std::to_string(t.cell_needed[k])
+                                                        : std::string("no count"));
       sep = ", ";
     }
     o += ".";

@@ -1,5 +1,7 @@
 #include "peakrisk/writers/echo.hpp"
 
+#include <algorithm>
+
 #include "peakrisk/run/text.hpp"
 #include "peakrisk/writers/findings_text.hpp"
 #include "peakrisk/writers/format.hpp"
@@ -9,6 +11,28 @@ namespace peakrisk {
 namespace {
 
 const char* const echo_rule = "\n -----------------------------------------------";
+
+// The text as lines of at most `width` columns (a longer word stands
+// alone), the first after one blank, the rest after three; "12 %" is one
+// word.
+std::string wrapped(const std::string& text, std::size_t width = 78) {
+  std::string out, line;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    // A number keeps its per cent sign on its line.
+    while (end + 1 < text.size() && text[end + 1] == '%')
+      end = std::min(text.find(' ', end + 1), text.size());
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t lead = out.empty() ? 1 : 3;
+    if (!line.empty() && lead + line.size() + 1 + word.size() > width) {
+      out += std::string(lead, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return out + std::string(out.empty() ? 1 : 3, ' ') + line + "\n";
+}
 
 }  // namespace
 
@@ -107,6 +131,24 @@ std::string site_summary_line(const std::string& name, const spread& headline) {
 
 std::string site_summary_line(const std::string& name, const std::string& outcome) {
   return name + ": " + outcome + "\n";
+}
+
+std::string answer_lines(const console_answer& a) {
+  const decision_answer& d = a.answer;
+  std::string t = wrapped(sentence(statistic_subject(d.of)) + ", from the " +
+                          std::to_string(d.realizations) +
+                          " realizations run: " + answer_spread_text(d));
+  for (const target_answer& target : d.targets)
+    t += wrapped(above_target_text(d.of, target) + " (the simulation's precision: " +
+                 share_precision_text(target.above) + ")");
+  if (a.scale != 1.0) t += wrapped(scale_text(a.scale));
+  if (!a.outputs.empty()) t += " Written:\n";
+  for (const auto& [what, path] : a.outputs) {
+    std::string line = "   " + what;
+    line.resize(std::max<std::size_t>(line.size() + 1, 22), ' ');
+    t += line + escaped(path) + "\n";
+  }
+  return t + "\n";
 }
 
 }  // namespace peakrisk

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "peakrisk/run/decision.hpp"
 #include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/setup.hpp"
 
@@ -82,5 +84,17 @@ std::string check_line(const std::string& name);
 // happened (as "failed, status 1; the message is on standard error").
 std::string site_summary_line(const std::string& name, const spread& headline);
 std::string site_summary_line(const std::string& name, const std::string& outcome);
+
+// What the console says of a finished run after its closing lines: the
+// decision statistic's median and central 95 % over the realizations run
+// (their count), a line for each target, a scenario's scale when it is not
+// 1, and every output with the path where it went. Lines are wrapped at 78
+// columns, their continuations indented; names are shown escaped.
+struct console_answer {
+  decision_answer answer;  // run/decision.hpp's answer_of
+  double scale = 1.0;
+  std::vector<std::pair<std::string, std::string>> outputs;  // what ("HTML report"), path
+};
+std::string answer_lines(const console_answer& a);
 
 }  // namespace peakrisk

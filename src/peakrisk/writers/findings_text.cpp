@@ -1,6 +1,7 @@
 #include "peakrisk/writers/findings_text.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "peakrisk/numeric/exp_log.hpp"
@@ -8,6 +9,16 @@
 #include "peakrisk/writers/format.hpp"
 
 namespace peakrisk {
+
+std::string sentence(std::string text) {
+  const std::size_t word = std::min(text.find(' '), text.size());
+  const bool plain_word =
+      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-'") >=
+      word;
+  if (plain_word && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
 
 const char* note_text(correlation_note note) {
   switch (note) {
@@ -32,11 +43,13 @@ const char* const quantile_rule_text =
     "floor(M / 2), the 2.5 % point that of rank floor(M / 40), the 97.5 % point "
     "that of rank floor(39 M / 40).";
 
-const char* const interval_rule_text =
-    "Each cell's distribution-free 95 % interval runs from the value of rank "
-    "floor(M q - 1.96 s) to that of rank ceil(M q + 1.96 s), s = sqrt(M q (1 - q)), "
-    "both kept within 1..M. A cell is flagged when half the interval's width "
-    "exceeds 10 % of its value.";
+std::string interval_rule_text(double tol) {
+  return "Each cell's distribution-free 95 % interval runs from the value of rank "
+         "floor(M q - 1.96 s) to that of rank ceil(M q + 1.96 s), s = sqrt(M q (1 - q)), "
+         "both kept within 1..M. A cell is flagged when half the interval's width "
+         "exceeds " +
+         tolerance_text(tol) + " of its value.";
+}
 
 std::string summary_text(const run_findings& f, statistic k) {
   return summary_text(k, f.summary[k]);
@@ -48,8 +61,67 @@ std::string summary_text(statistic k, const spread& s) {
        "Median-year risk (50th percentile)", "75th-percentile yearly risk",
        "95th-percentile yearly risk", "Mean yearly risk"}};
   return std::string(heads[k]) + ": median " + scientific_text(s.median, 2) +
-         " over the uncertainty, 95 % interval " + scientific_text(s.lower, 2) + " to " +
-         scientific_text(s.upper, 2);
+         " over the uncertainty, 95 % interval " +
+         risk_interval_text(s.lower, s.upper, 2);
+}
+
+std::string statistic_subject(statistic k) {
+  static constexpr per_statistic<const char*> subjects = {
+      {"the 5th-percentile yearly risk", "the 25th-percentile yearly risk",
+       "the risk of the median year", "the 75th-percentile yearly risk",
+       "the 95th-percentile yearly risk", "the mean yearly risk"}};
+  return subjects[k];
+}
+
+const char* statistic_gloss(statistic k) {
+  static constexpr per_statistic<const char*> glosses = {
+      {"the risk that 19 years in 20 exceed", "the risk that 3 years in 4 exceed",
+       "the risk that half the years exceed", "the risk that 1 year in 4 exceeds",
+       "the risk that 1 year in 20 exceeds", "the risk averaged over the years"}};
+  return glosses[k];
+}
+
+std::string above_target_text(statistic k, const target_answer& t) {
+  return sentence(statistic_subject(k)) + " is above the target " +
+         target_text(t.target) + " in " + percent_text(t.above.share) +
+         " % of the realizations of what is uncertain";
+}
+
+std::string share_precision_text(const exceedance& e) {
+  return percent_interval_text(e.interval.lower, e.interval.upper) + " %";
+}
+
+std::string answer_spread_text(const decision_answer& a) {
+  return "median " + scientific_text(a.over.median, 2) +
+         " over what is uncertain; 95 % of the realizations between " +
+         risk_interval_text(a.over.lower, a.over.upper, 2, " and ");
+}
+
+std::string upper_5_text(const decision_answer& a) {
+  return "95th percentile over the uncertainty: " + scientific_text(a.upper_5, 2) + " (" +
+         std::to_string(a.upper_5_rank) + " of the " + std::to_string(a.realizations) +
+         " realizations lie at or below it)";
+}
+
+std::string scale_text(double scale) {
+  if (scale == 1.0) return "";
+  return "The peaks were multiplied by " + shortest_text(scale) +
+         " before the run (a scenario)";
+}
+
+std::string tolerance_text(double tol) {
+  // The fewest decimals that give the percentage itself (0.07 is 7 %, not
+  // 7.000000000000001 %).
+  const double p = 100.0 * tol;
+  for (int decimals = 0; decimals < 6; ++decimals) {
+    const std::string text = fixed_text(p, decimals);
+    if (std::fabs(std::strtod(text.c_str(), nullptr) - p) <= 1e-9 * p) return text + " %";
+  }
+  return shortest_text(p) + " %";
+}
+
+double table_tolerance(const run_record& r) {
+  return r.until_precise ? r.until_precise->tolerance : default_tolerance;
 }
 
 std::array<ratio_finding, 3> ratio_findings(const run_findings& f) {
@@ -93,8 +165,8 @@ std::string target_text(double target) {
 
 std::string target_years_text(const target_finding& t) {
   return "years above " + target_text(t.target) + ": " + percent_text(t.median_share) +
-         " % in the median realization; at most " + percent_text(t.upper_share) +
-         " % with 95 % confidence";
+         " % in the median realization, " + percent_text(t.upper_share) +
+         " % in the 95th-percentile realization";
 }
 
 std::string target_statistic_text(const target_finding& t, statistic k) {
@@ -103,18 +175,31 @@ std::string target_statistic_text(const target_finding& t, statistic k) {
        "the 75th-percentile year", "the 95th-percentile year", "the mean yearly risk"}};
   const exceedance& e = t.statistics[k];
   return std::string(subjects[k]) + " exceeds " + target_text(t.target) + " in " +
-         percent_text(e.share) + " % of the realizations (" +
-         percent_text(e.interval.lower) + " to " + percent_text(e.interval.upper) + " %)";
+         percent_text(e.share) + " % of the realizations (the simulation's precision: " +
+         share_precision_text(e) + ")";
 }
 
-std::string rerun_text(const precision_finding& p) {
+std::string rerun_text(const table_precision& p, const run_record& r) {
   if (p.realizations_needed == 0) return "";
-  const std::string count =
-      p.realizations_needed < std::numeric_limits<std::int32_t>::max()
-          ? "at least " + std::to_string(p.realizations_needed)
-          : "far more";
-  return "re-run with " + count +
-         " realizations to bring every cell of the table within 10 % of its value";
+  const std::string within = " would bring every cell of the table within " +
+                             tolerance_text(p.tolerance) + " of its value";
+  const std::string tol = shortest_text(p.tolerance);
+  if (p.realizations_needed >= std::numeric_limits<std::int32_t>::max())
+    return "no count of realizations that a run can draw" + within;
+  const std::string about = "about " + std::to_string(p.realizations_needed) +
+                            " realizations" + within + " (an estimate from this run";
+  if (r.until_precise && r.until_precise->capped)
+    return about + "; its cap of " + std::to_string(r.until_precise->cap) +
+           " stopped --until-precise " + tol + " before they were: --max-realizations " +
+           "raises it)";
+  return about + "; --until-precise " + tol + " runs until they are, exactly)";
+}
+
+std::string needs_text(std::int64_t m, const table_cell& cell, double tol) {
+  const std::int64_t need = realizations_for(m, cell, tol);
+  return need < std::numeric_limits<std::int64_t>::max()
+             ? "about " + std::to_string(need) + " realizations"
+             : "no count of realizations brings it within " + tolerance_text(tol);
 }
 
 std::string precise_run_text(const run_record::precision_run& p) {

@@ -60,13 +60,14 @@ std::string format_exponent(double x, int width, int precision) {
   return std::string(static_cast<std::size_t>(std::max(width - len, 0)), ' ') + text;
 }
 
-std::string scientific_text(double x, int significant) {
-  char buf[400];
-  int len = std::isfinite(x)
-                ? conversion_chars(buf, sizeof buf, x, significant - 1, false)
-                : -1;
-  if (len < 0) len = std::snprintf(buf, sizeof buf, "%.*e", significant - 1, x);
-  std::string text(buf, static_cast<std::size_t>(std::clamp(len, 0, 399)));
+std::string scientific_text(double x, int significant, rounding way) {
+  std::string text =
+      std::isfinite(x) ? rounded_text(x, significant - 1, false, way) : std::string();
+  if (text.empty()) {  // not finite: printf's "inf", "nan"
+    char buf[64];
+    const int len = std::snprintf(buf, sizeof buf, "%.*e", significant - 1, x);
+    text.assign(buf, static_cast<std::size_t>(std::clamp(len, 0, 63)));
+  }
   const std::size_t e = text.find('e');
   if (e == std::string::npos) return text;
   std::string exponent = text.substr(e + 1);
@@ -76,10 +77,23 @@ std::string scientific_text(double x, int significant) {
   return text.substr(0, e + 1) + (negative ? "-" : "") + exponent.substr(digits);
 }
 
-std::string fixed_text(double x, int decimals) {
+std::string fixed_text(double x, int decimals, rounding way) {
+  if (way != rounding::nearest && std::isfinite(x))
+    return rounded_text(x, decimals, true, way);
   std::string text;
   append_fixed(text, x, 0, decimals);
   return text;
+}
+
+std::string risk_interval_text(double lower, double upper, int significant,
+                               const char* between) {
+  return scientific_text(lower, significant, rounding::down) + between +
+         scientific_text(upper, significant, rounding::up);
+}
+
+std::string percent_interval_text(double lower, double upper, const char* between) {
+  return percent_text(lower, rounding::down) + between +
+         percent_text(upper, rounding::up);
 }
 
 void append_exponent(std::string& text, double x, int width, int precision) {

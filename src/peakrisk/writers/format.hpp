@@ -36,11 +36,26 @@ void append_fixed(std::string& text, double x, int width, int decimals);
 // numeric/number_text.hpp (shortest_text, shortest_exponent_text among
 // them), which no locale changes. A NaN is "nan", an infinity "inf".
 
+// Each number text below is rounded to the nearest by default; an end of an
+// interval is rounded outward (rounding::down for its lower end,
+// rounding::up for its upper end, run/text.hpp), and its digits are those
+// of the value rounded: 9.96e-3 up with 2 digits is "1.0e-2".
+
 // x with `significant` digits in exponent form, the exponent without a plus
 // sign or leading zeros: 0.0704 with 2 digits is "7.0e-2".
-std::string scientific_text(double x, int significant);
+std::string scientific_text(double x, int significant, rounding way = rounding::nearest);
 
 // x with `decimals` digits after the point ("12.5").
-std::string fixed_text(double x, int decimals);
+std::string fixed_text(double x, int decimals, rounding way = rounding::nearest);
+
+// An interval of risks, each end with `significant` digits rounded
+// outward: "7.3e-3 to 1.6e-1" (`between` is what stands between them).
+std::string risk_interval_text(double lower, double upper, int significant,
+                               const char* between = " to ");
+
+// An interval of shares as percentages (run/text.hpp's percent_text), its
+// ends rounded outward: "94 to 97" (the caller adds the sign).
+std::string percent_interval_text(double lower, double upper,
+                                  const char* between = " to ");
 
 }  // namespace peakrisk

@@ -6,9 +6,11 @@
 // The JSON results hold everything the HTML report shows, as one object
 // whose members come in this order: program, version, record (the input,
 // its form, units, n and k, a site file's text, peaks in its order and
-// years, the probit line, the seed and the command that repeats the run),
-// quantile_rule, summary, table (the report's 39 x 6 cells with their
-// intervals and flags), percentile_file (its 999 lines), cdf_family,
+// years, the probit line, the seed, the command that repeats the run and
+// the scale of the peaks), quantile_rule, decision (the decision
+// statistic's answer, as the HTML report's panel states it), summary, table
+// (the report's 39 x 6 cells with their intervals, flagged at the run's
+// tolerance), percentile_file (its 999 lines), cdf_family,
 // dose_risk, importance, convergence, ratios, and last session: the command
 // line and the times, the only members that differ between runs of the same
 // seed and input (and so the only ones a comparison of two runs must leave
@@ -18,16 +20,22 @@
 // The HTML report is one self-contained page that needs no script and no
 // other file, its charts inline SVG (svg.hpp), its styles inline; it reads
 // the same on screen, printed or saved as PDF. It is also well-formed XML.
-// Its sections, numbered in order: the record of the run (the input, by the
+// It opens with the answer (writers/internal/html_page.hpp): the decision
+// panel for the run's decision statistic and its targets, the headline
+// chart, the record's key facts and the notes, which fill page 1 when
+// printed; then a summary in sentences, and its sections, numbered in
+// order: the record of the run (the input, by the
 // card's items or the site file's keys, with n, k, units and years, the
 // probit line, counts, version, seed and the command that repeats the run,
 // a site file's text,
 // and, between the comments <!-- session --> and <!-- /session -->, the
 // command line and the times, the only parts that differ between runs of
-// one seed and input); the family of CDFs; the dose-risk curve with its
-// uncertainty; the uncertainty importance; convergence and the precision of
-// the table's cells; the variability/uncertainty ratios. A summary in
-// sentences comes first.
+// one seed and input); the family of CDFs and the dose-risk curve with its
+// uncertainty, each with a line at every target; the risk above the
+// targets; the record's fit; the uncertainty importance; convergence and
+// the precision of the table's cells at the run's tolerance; the
+// variability/uncertainty ratios; the model's assumptions. Every interval
+// printed is rounded outward.
 #pragma once
 
 #include <cstdint>

@@ -21,40 +21,6 @@ std::string corr(double r) {
   return std::fabs(r) < 0.005 ? "0.00" : fixed_text(r, 2);
 }
 
-const char* const page_style = R"(
-body { font-family: "DejaVu Sans", Verdana, Arial, sans-serif; font-size: 14px;
-  color: #1a1a1a; max-width: 900px; margin: 24px auto; padding: 0 16px; line-height: 1.45; }
-h1 { font-size: 22px; margin: 0 0 4px 0; }
-h2 { font-size: 18px; margin: 28px 0 8px 0; border-bottom: 1px solid #bbb; }
-h3 { font-size: 15px; margin: 18px 0 6px 0; }
-p.sub { color: #555; margin: 0 0 12px 0; }
-ul.summary li { margin: 4px 0; font-size: 15px; }
-figure { margin: 12px 0; break-inside: avoid; }
-figcaption { font-size: 13px; color: #333; margin-top: 4px; }
-svg { max-width: 100%; height: auto; }
-table { border-collapse: collapse; margin: 8px 0; font-size: 13px; }
-th, td { border: 1px solid #ccc; padding: 2px 6px; text-align: right; vertical-align: top; }
-th { background: #f0f0f0; }
-td.text, th.text { text-align: left; }
-td.item { white-space: nowrap; }
-td.key { white-space: nowrap; text-align: left; }
-td.flag { background: #fde8c8; }
-span.ci { display: block; font-size: 11px; color: #555; white-space: nowrap; }
-span.needs { white-space: normal; }
-code, .mono { font-family: "DejaVu Sans Mono", monospace; font-size: 13px; }
-.formula { font-size: 16px; margin: 6px 0 6px 24px; }
-.pair { display: flex; flex-wrap: wrap; gap: 12px; }
-.note { color: #555; font-size: 13px; }
-div.notes { background: #fff4e0; border: 1px solid #e0a040; padding: 4px 14px; margin: 12px 0; }
-pre.site { font-family: "DejaVu Sans Mono", monospace; font-size: 12px; background: #f7f7f7;
-  border: 1px solid #ddd; padding: 6px 8px; white-space: pre-wrap; }
-@media print {
-  body { max-width: none; margin: 0; font-size: 11pt; }
-  h2 { break-after: avoid; }
-  tr { break-inside: avoid; }
-}
-)";
-
 // A concentration with its units, when the site file gives them.
 std::string conc(double x, const run_record& r) {
   return with_units(shortest_text(x), r.units);
@@ -107,7 +73,12 @@ std::vector<record_row> record_rows(const run_setup& s, const run_record& r,
        "the peaks by year, in the file's order", by_year},
       {nullptr, "[record] tail_peaks",
        "the largest peaks that the exponential tail replaces, k",
-       std::to_string(s.record.tail)}};
+       std::to_string(s.record.tail)},
+      {r.scale == 1.0 ? nullptr : "--scale",
+       r.scale == 1.0 ? nullptr : "[scenario] scale",
+       "every peak multiplied by this before the run (a scenario); the peaks above are "
+       "those the run used",
+       shortest_text(r.scale)}};
   return rows;
 }
 
@@ -181,11 +152,19 @@ void record_section(std::string* h, section_heading& heading, const run_setup& s
   o += "</section>\n";
 }
 
-void cdf_section(std::string* h, section_heading& heading, const run_findings& f) {
+// The targets of a run, as its findings hold them.
+std::vector<double> targets_of(const decision_findings& d) {
+  std::vector<double> targets;
+  for (const target_finding& t : d.targets) targets.push_back(t.target);
+  return targets;
+}
+
+void cdf_section(std::string* h, section_heading& heading, const run_findings& f,
+                 const std::vector<double>& targets) {
   const std::vector<double> levels = cdf_levels();
   const band_series& b = f.cdf_bands;
   double lo = 0.0, hi = 0.0;
-  std::vector<std::vector<double>> all = {b.lower_95, b.upper_95};
+  std::vector<std::vector<double>> all = {b.lower_95, b.upper_95, targets};
   all.insert(all.end(), f.cdf_curves.begin(), f.cdf_curves.end());
   log_range(all, 12.0, &lo, &hi);
   const chart c =
@@ -204,6 +183,7 @@ void cdf_section(std::string* h, section_heading& heading, const run_findings& f
     draw_line(h, c, curve, levels,
               "stroke=\"#555\" stroke-width=\"0.6\" stroke-opacity=\"0.45\"");
   draw_line(h, c, b.median, levels, "stroke=\"#08306b\" stroke-width=\"2.2\"");
+  draw_target_lines(h, c, targets, true);
   draw_legend(
       h, c.left, 20.0, c.right - c.left,
       {{true, "stroke=\"#08306b\" stroke-width=\"2.2\"", "median over the realizations"},
@@ -219,14 +199,16 @@ void cdf_section(std::string* h, section_heading& heading, const run_findings& f
        " realizations and the bands hold the central 50 % and 95 % of them: the width "
        "of a band along the risk axis is the uncertainty, the rise of a curve the "
        "variability. Read a percentile of the years on the vertical axis, then the "
-       "risk and its uncertainty across.</figcaption>\n</figure>\n</section>\n";
+       "risk and its uncertainty across" +
+       std::string(targets.empty() ? "" : "; the dashed red lines are the targets") +
+       ".</figcaption>\n</figure>\n</section>\n";
 }
 
 void dose_section(std::string* h, section_heading& heading, const run_findings& f,
-                  const std::string& units) {
+                  const std::string& units, const std::vector<double>& targets) {
   const spread_series& band = f.dose_bands;
   double lo = 0.0, hi = 0.0;
-  log_range({band.lower, band.upper, f.nominal_risks}, 8.0, &lo, &hi);
+  log_range({band.lower, band.upper, f.nominal_risks, targets}, 8.0, &lo, &hi);
   const chart c = make_chart("chart-dose", 860, 456, 70, 20, 52, 52, f.doses.front(),
                              f.doses.back(), true, lo, hi, true);
   std::string& o = *h;
@@ -245,6 +227,7 @@ void dose_section(std::string* h, section_heading& heading, const run_findings& 
     o += "<line x1=\"" + x + "\" y1=\"" + px(c.bottom) + "\" x2=\"" + x + "\" y2=\"" +
          px(c.bottom - 10.0) + "\" stroke=\"#6a3d9a\" stroke-width=\"1.2\"/>\n";
   }
+  draw_target_lines(h, c, targets, false);
   draw_legend(
       h, c.left, 20.0, c.right - c.left,
       {{true, "stroke=\"#111\" stroke-width=\"1.4\" stroke-dasharray=\"6 4\"",
@@ -260,8 +243,9 @@ void dose_section(std::string* h, section_heading& heading, const run_findings& 
        "dose-risk file samples it; in colour the median and the central 95 % over the " +
        std::to_string(f.n_outer) +
        " drawn (slope, intercept) pairs, the uncertainty of the line alone. The marks on "
-       "the concentration axis are the recorded peaks.</figcaption>\n</figure>\n"
-       "</section>\n";
+       "the concentration axis are the recorded peaks" +
+       std::string(targets.empty() ? "" : "; the dashed red lines are the targets") +
+       ".</figcaption>\n</figure>\n</section>\n";
 }
 
 void importance_section(std::string* h, section_heading& heading, const run_findings& f) {
@@ -336,8 +320,9 @@ void importance_section(std::string* h, section_heading& heading, const run_find
       if (s.note != correlation_note::none)
         o += "0 <span class=\"ci\">" + std::string(note_text(s.note)) + "</span>";
       else
-        o += corr(s.r) + "<span class=\"ci\">[" + corr(ci.lower) + ", " + corr(ci.upper) +
-             "]</span>";
+        o += corr(s.r) + "<span class=\"ci\">[" +
+             fixed_text(ci.lower, 2, rounding::down) + ", " +
+             fixed_text(ci.upper, 2, rounding::up) + "]</span>";
       o += "<span class=\"ci\">partial " +
            (p.note != correlation_note::none ? std::string("0: ") + note_text(p.note)
                                              : corr(p.r)) +
@@ -350,7 +335,7 @@ void importance_section(std::string* h, section_heading& heading, const run_find
 
 void convergence_chart(std::string* h, const std::string& id, const std::string& what,
                        const std::vector<std::int64_t>& counts,
-                       const spread_series& bands) {
+                       const spread_series& bands, const std::vector<double>& targets) {
   std::vector<double> k(counts.begin(), counts.end());
   double lo = *std::min_element(bands.lower.begin(), bands.lower.end());
   double hi = *std::max_element(bands.upper.begin(), bands.upper.end());
@@ -374,6 +359,7 @@ void convergence_chart(std::string* h, const std::string& id, const std::string&
   draw_line(h, c, k, bands.upper,
             "stroke=\"#3a6ea5\" stroke-width=\"1.4\" stroke-dasharray=\"5 3\"");
   draw_line(h, c, k, bands.median, "stroke=\"#08306b\" stroke-width=\"2\"");
+  draw_target_lines(h, c, targets, false);
   draw_legend(h, c.left, 20.0, c.right - c.left,
               {{true, "stroke=\"#08306b\" stroke-width=\"2\"", "median"},
                {true, "stroke=\"#3a6ea5\" stroke-width=\"1.4\" stroke-dasharray=\"5 3\"",
@@ -382,13 +368,16 @@ void convergence_chart(std::string* h, const std::string& id, const std::string&
 }
 
 void convergence_section(std::string* h, section_heading& heading, const run_findings& f,
-                         const decision_findings& d, std::int32_t n_inner) {
+                         const decision_findings& d, const table_precision& p,
+                         const run_record& r, std::int32_t n_inner) {
   std::string& o = *h;
+  const std::vector<double> targets = targets_of(d);
   heading.open("convergence", "Convergence and precision");
   o += "<figure>\n<div class=\"pair\">\n";
   convergence_chart(h, "chart-conv-p95", "95th-percentile yearly risk", f.counts,
-                    f.running_p95);
-  convergence_chart(h, "chart-conv-mean", "mean yearly risk", f.counts, f.running_mean);
+                    f.running_p95, targets);
+  convergence_chart(h, "chart-conv-mean", "mean yearly risk", f.counts, f.running_mean,
+                    targets);
   o += "</div>\n<figcaption>The median and the 2.5 % and 97.5 % points of the first "
        "<i>k</i> realizations, in the order they were drawn, for <i>k</i> from 10 to " +
        std::to_string(f.n_outer) +
@@ -396,18 +385,17 @@ void convergence_section(std::string* h, section_heading& heading, const run_fin
        "stable; lines still drifting there ask for more realizations.</figcaption>\n"
        "</figure>\n";
 
-  std::int32_t flagged_rows = 0;
-  for (const auto& row : f.table)
-    flagged_rows += std::any_of(row.begin(), row.end(),
-                                [](const table_cell& c) { return c.flagged; });
+  const std::string tol = tolerance_text(p.tolerance);
   o += "<h3>The report's table with the precision of each cell</h3>\n<p>Each cell is "
        "the report's cell: in row <i>q</i> and column <i>s</i>, the <i>q</i>-quantile "
        "over the realizations of the statistic <i>s</i> of the years. Below it, its "
        "distribution-free 95 % interval from order statistics (ranks "
-       "M<i>q</i> \u00b1 1.96\u221a(M<i>q</i>(1 \u2212 <i>q</i>)), kept within 1 to M). "
-       "A cell marked \u2020 has an interval whose half-width exceeds 10 % of its "
-       "value: " +
-       std::to_string(flagged_rows) + " of the " + std::to_string(f.table.size()) +
+       "M<i>q</i> \u00b1 1.96\u221a(M<i>q</i>(1 \u2212 <i>q</i>)), kept within 1 to M), "
+       "its ends rounded outward. A cell marked \u2020 has an interval whose half-width "
+       "exceeds " +
+       tol + " of its value" +
+       (r.until_precise ? std::string(" (the precision the run asked for)") : "") + ": " +
+       std::to_string(p.imprecise_rows) + " of the " + std::to_string(f.table.size()) +
        " rows have one.</p>\n";
   // The head repeats on every printed page of the long table.
   o += "<table id=\"precision-table\">\n<thead><tr><th>PDFu <i>q</i></th>";
@@ -416,14 +404,17 @@ void convergence_section(std::string* h, section_heading& heading, const run_fin
   for (std::size_t i = 0; i < f.table.size(); ++i) {
     o += "<tr><td>" + fixed_text(static_cast<double>(i + 1) / 40.0, 3) + "</td>";
     bool flagged = false;
-    for (const table_cell& cell : f.table[i]) {
-      o += cell.flagged ? "<td class=\"flag\">\u2020 " : "<td>";
-      o += sci(cell.value, 3) + "<span class=\"ci\">" + sci(cell.lower, 2) + " \u2013 " +
-           sci(cell.upper, 2) + "</span>";
-      if (cell.flagged)
-        o += "<span class=\"ci needs\">" + needs_text(f.n_outer, cell) + "</span>";
+    for (const statistic k : every_statistic) {
+      const table_cell& cell = f.table[i][k];
+      const bool imprecise = p.imprecise[i][k];
+      o += imprecise ? "<td class=\"flag\">\u2020 " : "<td>";
+      o += sci(cell.value, 3) + "<span class=\"ci\">" +
+           risk_interval_text(cell.lower, cell.upper, 2, " \u2013 ") + "</span>";
+      if (imprecise)
+        o += "<span class=\"ci needs\">" + needs_text(f.n_outer, cell, p.tolerance) +
+             "</span>";
       o += "</td>";
-      flagged = flagged || cell.flagged;
+      flagged = flagged || imprecise;
     }
     o += std::string("<td class=\"text note\">") +
          (flagged ? "more realizations needed for this row" : "") + "</td></tr>\n";
@@ -431,7 +422,7 @@ void convergence_section(std::string* h, section_heading& heading, const run_fin
   o += "<tr><th>mean</th>";
   for (double m : f.column_mean) o += "<td>" + sci(m, 3) + "</td>";
   o += "<td class=\"text\"></td></tr>\n</tbody>\n</table>\n";
-  precision_parts(h, f, d, n_inner);
+  precision_parts(h, f, d, p, r, n_inner);
   o += "</section>\n";
 }
 
@@ -452,6 +443,10 @@ void ratio_section(std::string* h, section_heading& heading, const run_findings&
 
 std::string html_report(const run_setup& s, const run_record& r, const run_findings& f,
                         const decision_findings& d) {
+  const table_precision precision =
+      precision_of_table(f.table, f.n_outer, table_tolerance(r));
+  const decision_answer answer = answer_of(f, d, r.decision);
+  const std::vector<double> targets = targets_of(d);
   std::string h;
   h += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
        "<head>\n<meta charset=\"utf-8\"/>\n<title>peakrisk: " +
@@ -461,31 +456,55 @@ std::string html_report(const run_setup& s, const run_record& r, const run_findi
        "a nested Monte Carlo simulation: " +
        std::to_string(s.n_outer) + " realizations of the uncertain inputs \u00d7 " +
        std::to_string(s.n_inner) + " years each. peakrisk " PEAKRISK_VERSION ".</p>\n";
+  // Page 1: the answer, its chart, the key facts and the notes.
+  h += "<section class=\"answer\" id=\"decision\">\n";
+  decision_panel(&h, answer, "The answer", scale_text(r.scale));
+  h += "</section>\n";
+  statistic_curve curve{statistic_names[r.decision], {}, answer.over};
+  for (const per_statistic<double>& line : f.distribution)
+    curve.quantiles.push_back(line[r.decision]);
+  const std::string subject = statistic_subject(r.decision);
+  headline_chart(
+      &h, "chart-headline", "The " + subject.substr(4) + " over the realizations",
+      sentence(subject.substr(4)), {curve}, targets,
+      "The headline chart: " + esc(subject) + " over the " + std::to_string(f.n_outer) +
+          " realizations of what is uncertain. The curve climbs through the share of the "
+          "realizations at or below each risk; the shaded band holds the central 95 % of "
+          "them, the dot marks the median" +
+          std::string(targets.empty()
+                          ? ""
+                          : ", and where the curve crosses a target's dashed red line, "
+                            "the share of the realizations above the target is one "
+                            "minus its height") +
+          ".");
+  key_facts(&h, s, r);
+  notes_box(&h, d);
+  h += "<div class=\"rest\">\n";
   h += "<section id=\"summary\">\n<h2>Summary</h2>\n<ul class=\"summary\">\n";
   for (const statistic k : summary_statistics)
     h += "<li>" + esc(summary_text(f, k)) + ".</li>\n";
-  summary_items(&h, d);
+  summary_items(&h, d, precision, r);
   if (r.until_precise) h += "<li>" + esc(precise_run_text(*r.until_precise)) + ".</li>\n";
   h += "</ul>\n<p>\u201cMedian over the uncertainty\u201d is the middle of the " +
        std::to_string(s.n_outer) +
        " realizations of what is not known (the short record, the slope and intercept of "
-       "the dose-response line); the 95 % interval holds the central 95 % of them. The "
-       "percentiles are those of the risk from year to year (variability).</p>\n"
+       "the dose-response line); the 95 % interval holds the central 95 % of them, its "
+       "ends rounded outward. The percentiles are those of the risk from year to year "
+       "(variability).</p>\n"
        "<p class=\"note\">" +
        esc(quantile_rule_text) + "</p>\n";
-  notes_box(&h, d);
   h += "</section>\n";
   section_heading heading{&h};
   record_section(&h, heading, s, r);
-  cdf_section(&h, heading, f);
-  dose_section(&h, heading, f, r.units);
+  cdf_section(&h, heading, f, targets);
+  dose_section(&h, heading, f, r.units, targets);
   targets_section(&h, heading, d, f.n_outer);
   fit_section(&h, heading, d, r.units);
   importance_section(&h, heading, f);
-  convergence_section(&h, heading, f, d, s.n_inner);
+  convergence_section(&h, heading, f, d, precision, r, s.n_inner);
   ratio_section(&h, heading, f);
   assumptions_section(&h, heading, s, d, r.units);
-  h += "</body>\n</html>\n";
+  h += "</div>\n</body>\n</html>\n";
   return h;
 }
 

@@ -4,12 +4,11 @@
 
 #include "peakrisk/writers/findings_text.hpp"
 #include "peakrisk/writers/further_files.hpp"
+#include "peakrisk/writers/internal/json_parts.hpp"
 
 namespace peakrisk {
 
 namespace {
-
-using json = nlohmann::ordered_json;
 
 json spread_json(const spread_series& s) {
   return {{"lower", s.lower}, {"median", s.median}, {"upper", s.upper}};
@@ -63,28 +62,35 @@ json record_json(const run_setup& s, const run_record& r) {
             {"from", r.seed_source},
             {"report_seed", r.recorded_seed}}},
           {"repeat", r.repeat_command},
-          {"further_outputs", further}};
+          {"further_outputs", further},
+          {"scale", r.scale},
+          {"scenario", r.scale == 1.0 ? json(nullptr) : json(scale_text(r.scale))}};
 }
 
-json table_json(const run_findings& f) {
+// A count of realizations; none (null) where no count can do.
+json count_json(std::int64_t need) {
+  return need < realizations_unreachable ? json(need) : json(nullptr);
+}
+
+json table_json(const run_findings& f, const table_precision& p) {
   json rows = json::array(), cells = json::array(), more = json::array();
   for (std::size_t i = 0; i < f.table.size(); ++i) {
     rows.push_back(static_cast<double>(i + 1) / 40.0);
     json row = json::array();
     bool flagged = false;
-    for (const table_cell& c : f.table[i]) {
+    for (const statistic k : every_statistic) {
+      const table_cell& c = f.table[i][k];
+      const bool imprecise = p.imprecise[i][k];
       json cell = {{"value", c.value},
                    {"lower", c.lower},
                    {"upper", c.upper},
-                   {"flagged", c.flagged}};
-      // What a flagged cell asks for; none (null) where no count can do.
-      if (c.flagged) {
-        const std::int64_t need = realizations_for(f.n_outer, c, 0.1);
+                   {"flagged", imprecise}};
+      // What a flagged cell asks for.
+      if (imprecise)
         cell["realizations_needed"] =
-            need < std::numeric_limits<std::int64_t>::max() ? json(need) : json(nullptr);
-      }
+            count_json(realizations_for(f.n_outer, c, p.tolerance));
       row.push_back(cell);
-      flagged = flagged || c.flagged;
+      flagged = flagged || imprecise;
     }
     cells.push_back(row);
     if (flagged) more.push_back(i + 1);
@@ -93,8 +99,9 @@ json table_json(const run_findings& f) {
           {"rows", rows},
           {"cells", cells},
           {"column_mean", f.column_mean.values},
-          {"interval_rule", interval_rule_text},
-          {"rows_needing_more_realizations", more}};
+          {"interval_rule", interval_rule_text(p.tolerance)},
+          {"rows_needing_more_realizations", more},
+          {"tolerance", p.tolerance}};
 }
 
 json importance_json(const run_findings& f) {
@@ -165,12 +172,15 @@ json fit_json(const fit_finding& f) {
           {"scale_over_resamples", spread_json(f.scale_spread)}};
 }
 
-json precision_json(const precision_finding& p) {
+json precision_json(const precision_finding& p, const table_precision& t,
+                    const run_record& r) {
   json cells = json::object();
-  for (const statistic k : every_statistic) cells[statistic_names[k]] = p.cell_needed[k];
-  return {{"realizations_needed", p.realizations_needed},
+  for (const statistic k : every_statistic)
+    cells[statistic_names[k]] = count_json(t.cell_needed[k]);
+  return {{"realizations_needed", count_json(t.realizations_needed)},
           {"realizations_needed_by_column", cells},
-          {"text", rerun_text(p)},
+          {"text", rerun_text(t, r)},
+          {"tolerance", t.tolerance},
           {"inner",
            {{"p05_median_relative_half_width", p.p05_half_width},
             {"p95_median_relative_half_width", p.p95_half_width},
@@ -180,13 +190,45 @@ json precision_json(const precision_finding& p) {
 
 }  // namespace
 
+// The decision statistic's answer: its spread, its 95th percentile over the
+// realizations, and each target's share above with the simulation's
+// precision, numbers and words.
+json decision_json(const decision_answer& a, double scale) {
+  json targets = json::array();
+  for (const target_answer& t : a.targets)
+    targets.push_back({{"target", t.target},
+                       {"realizations_above", t.above.count},
+                       {"share", t.above.share},
+                       {"lower", t.above.interval.lower},
+                       {"upper", t.above.interval.upper},
+                       {"text", above_target_text(a.of, t)},
+                       {"precision_text",
+                        "the simulation's precision: " + share_precision_text(t.above) +
+                            " (the exact 95 % interval of the share)"}});
+  return {{"statistic", statistic_keys[a.of]},
+          {"name", statistic_names[a.of]},
+          {"realizations", a.realizations},
+          {"median", a.over.median},
+          {"lower", a.over.lower},
+          {"upper", a.over.upper},
+          {"upper_95", a.upper_5},
+          {"upper_95_rank", a.upper_5_rank},
+          {"text", sentence(statistic_subject(a.of)) + ": " + answer_spread_text(a)},
+          {"upper_95_text", upper_5_text(a)},
+          {"targets", targets},
+          {"scale", scale}};
+}
+
 std::string json_results(const run_setup& setup, const run_record& record,
                          const run_findings& f, const decision_findings& d) {
+  const table_precision precision =
+      precision_of_table(f.table, f.n_outer, table_tolerance(record));
   json doc;
   doc["program"] = "peakrisk";
   doc["version"] = PEAKRISK_VERSION;
   doc["record"] = record_json(setup, record);
   doc["quantile_rule"] = quantile_rule_text;
+  doc["decision"] = decision_json(answer_of(f, d, record.decision), record.scale);
 
   json summary = json::array();
   for (const statistic k : every_statistic) {
@@ -198,7 +240,7 @@ std::string json_results(const run_setup& setup, const run_record& record,
                        {"text", summary_text(f, k)}});
   }
   doc["summary"] = summary;
-  doc["table"] = table_json(f);
+  doc["table"] = table_json(f, precision);
 
   json lines = json::array();
   for (std::size_t g = 0; g < f.distribution.size(); ++g)
@@ -244,7 +286,7 @@ std::string json_results(const run_setup& setup, const run_record& record,
                         {"lowest_concentration", a.lowest_concentration},
                         {"lowest_accepted_concentration", a.lowest_accepted},
                         {"rejected_share", a.rejected_share}};
-  doc["precision"] = precision_json(d.precision);
+  doc["precision"] = precision_json(d.precision, precision, record);
   if (record.until_precise) {
     const run_record::precision_run& u = *record.until_precise;
     doc["until_precise"] = {{"tolerance", u.tolerance},

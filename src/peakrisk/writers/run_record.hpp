@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "peakrisk/run/loop.hpp"
+#include "peakrisk/run/statistics.hpp"
 
 namespace peakrisk {
 
@@ -33,6 +34,12 @@ struct run_record {
   // A run that chose its number of realizations by their precision.
   using precision_run = peakrisk::precision_run;
   std::optional<precision_run> until_precise;
+  // The statistic of the years that the decision panel, the JSON results'
+  // decision and the console's answer state.
+  statistic decision = statistic::p95;
+  // Every peak was multiplied by this before the run (a scenario: "what if
+  // the peaks fall by 20 %" is 0.8); the set-up holds the peaks so scaled.
+  double scale = 1.0;
   // A site file's own (none for a card): its text, the units of its
   // concentrations, its peaks in its order and their years (none when it
   // gives none).

@@ -260,7 +260,12 @@ void draw_axes(std::string* svg, const chart& c, const std::string& x_label,
            px(c.bottom) + "\" stroke=\"#e3e3e3\"/>\n";
     s += "<line x1=\"" + x + "\" y1=\"" + px(c.bottom) + "\" x2=\"" + x + "\" y2=\"" +
          px(c.bottom + (t.label.empty() ? 3.0 : 5.0)) + "\" stroke=\"#444\"/>\n";
-    if (!t.label.empty())
+    // A power's label at the left corner, whose raised exponent would reach
+    // the lowest label of the y axis, is left out (its tick stays).
+    const bool at_corner = !y_label.empty() &&
+                           t.label.find("<tspan") != std::string::npos &&
+                           place(c.x, t.value) < c.left + 16.0;
+    if (!t.label.empty() && !at_corner)
       s += "<text x=\"" + x + "\" y=\"" + px(c.bottom + 18.0) +
            "\" text-anchor=\"middle\">" + t.label + "</text>\n";
   }
