@@ -34,10 +34,11 @@ TEST(JsonResults, MembersInTheirOrder) {
   const json doc = json::parse(r.files[4].bytes);
   using names = std::vector<std::string>;
   EXPECT_EQ(keys_of(doc),
-            (names{"program", "version", "record", "quantile_rule", "summary", "table",
-                   "percentile_file", "cdf_family", "dose_risk", "importance",
-                   "convergence", "ratios", "notes", "targets", "fit", "assumptions",
-                   "precision", "until_precise", "session"}));
+            (names{"program",     "version",   "record",        "quantile_rule",
+                   "decision",    "summary",   "table",         "percentile_file",
+                   "cdf_family",  "dose_risk", "importance",    "convergence",
+                   "ratios",      "notes",     "targets",       "fit",
+                   "assumptions", "precision", "until_precise", "session"}));
   const struct {
     const char* member;
     names keys;
@@ -45,10 +46,13 @@ TEST(JsonResults, MembersInTheirOrder) {
       {"record",
        {"title", "input_file", "form", "units", "peaks", "tail_peaks", "items",
         "site_file", "probit", "record_mean", "record_variance", "allowed_interval",
-        "total_simulations", "seed", "repeat", "further_outputs"}},
+        "total_simulations", "seed", "repeat", "further_outputs", "scale", "scenario"}},
+      {"decision",
+       {"statistic", "name", "realizations", "median", "lower", "upper", "upper_95",
+        "upper_95_rank", "text", "upper_95_text", "targets", "scale"}},
       {"table",
        {"columns", "rows", "cells", "column_mean", "interval_rule",
-        "rows_needing_more_realizations"}},
+        "rows_needing_more_realizations", "tolerance"}},
       {"percentile_file", {"columns", "lines"}},
       {"cdf_family",
        {"levels", "lower_95", "lower_50", "median", "upper_50", "upper_95",
@@ -65,12 +69,16 @@ TEST(JsonResults, MembersInTheirOrder) {
        {"negative_slope_share", "lowest_concentration", "lowest_accepted_concentration",
         "rejected_share"}},
       {"precision",
-       {"realizations_needed", "realizations_needed_by_column", "text", "inner"}},
+       {"realizations_needed", "realizations_needed_by_column", "text", "tolerance",
+        "inner"}},
       {"session",
        {"command_line", "started", "finished", "started_epoch", "finished_epoch",
         "seconds"}},
   };
   for (const auto& o : objects) EXPECT_EQ(keys_of(doc[o.member]), o.keys) << o.member;
+  EXPECT_EQ(keys_of(doc["decision"]["targets"][0]),
+            (names{"target", "realizations_above", "share", "lower", "upper", "text",
+                   "precision_text"}));
 }
 
 }  // namespace
