@@ -41,6 +41,9 @@ struct run_request {
   std::optional<double> until_precise;    // as --until-precise TOL: more realizations until every table cell is within TOL
   std::int32_t max_realizations = 0;      // as --max-realizations M, with until_precise; 0: the default cap
   bool outputs_anywhere = false;          // as --outputs-anywhere: a site file's names may lead out of its folder
+  std::string decision_statistic;         // as --decision-statistic K (p5 p25 p50 p75 p95 mean); empty: the site file's, else p95
+  std::optional<double> scale;            // as --scale X: every peak multiplied by X before the run (a scenario)
+  bool summary = false;                   // as --summary: a card's console ends with the answer, as a site file's does
   // Told, on the calling thread, after each realization is drawn: how many
   // of how many.
   std::function<void(std::int32_t done, std::int32_t total)> progress;

@@ -185,8 +185,8 @@ TEST(Engine, SiteFileGivesTheProgramsBytesUnderItsOwnNames) {
   ASSERT_EQ(r.status, 0) << r.diagnostics;
   // The program's echo names the outputs in the folder it puts them in.
   std::string console = p.out;
-  for (std::size_t at; (at = console.find("      out/")) != std::string::npos;)
-    console.erase(at + 6, 4);
+  for (std::size_t at; (at = console.find(" out/")) != std::string::npos;)
+    console.erase(at + 1, 4);
   EXPECT_EQ(r.console, console);
   std::vector<std::string> names;
   for (const auto& f : r.files) names.push_back(f.name);

@@ -181,3 +181,49 @@ TEST(Compare, RendersInARealBrowser) {
 }
 
 }  // namespace
+
+// The command: the results of runs (one scaled by --scale) side by side,
+// written all or nothing; what it cannot read is refused by name before
+// anything is written.
+TEST(Compare, TheCommandWritesTheComparisonOrNothing) {
+  scratch_dir dir;
+  dir.write("s.toml", site("Site", 1.0, "2.0"));
+  ASSERT_EQ(run_peakrisk(dir, {"--json", "a.json", "s.toml"}).status, 0);
+  const run_result scaled =
+      run_peakrisk(dir, {"--scale", "0.8", "--json", "b.json", "s.toml"});
+  ASSERT_EQ(scaled.status, 0) << scaled.err;
+  EXPECT_THAT(scaled.out, HasSubstr("The peaks were multiplied by 0.8 before the run"));
+  const auto b = nlohmann::json::parse(dir.read("b.json"));
+  EXPECT_EQ(b["record"]["scale"], 0.8);
+  EXPECT_THAT(b["record"]["repeat"].get<std::string>(), HasSubstr("--scale 0.8"));
+
+  const run_result r = run_peakrisk(
+      dir, {"--compare", "a.json", "b.json", "--html", "c.html", "--json", "c.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(dir.read("c.html"), HasSubstr("<h1>A comparison of 2 runs</h1>"));
+  const auto c = nlohmann::json::parse(dir.read("c.json"));
+  ASSERT_EQ(c["comparison"]["runs"].size(), 2u);
+  EXPECT_LT(c["comparison"]["runs"][1]["decision"]["median"].get<double>(),
+            c["comparison"]["runs"][0]["decision"]["median"].get<double>());
+
+  dir.write("not.json", "{\"program\": \"other\"}");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refused[] = {
+      {{"--compare", "a.json", "not.json", "--html", "d.html"}, "not.json is not "},
+      {{"--compare", "a.json", "gone.json", "--html", "d.html"},
+       "--compare: cannot read gone.json: No such file or directory"},
+      {{"--compare", "a.json", "b.json", "--html", "a.json"},
+       "--html a.json names the results a.json, which --compare reads"},
+      {{"--compare", "a.json", "b.json"},
+       "--compare writes its comparison with --html FILE or --json FILE"},
+  };
+  for (const auto& f : refused) {
+    const run_result bad = run_peakrisk(dir, f.args);
+    EXPECT_EQ(bad.status, 1) << f.message;
+    EXPECT_THAT(bad.err, HasSubstr(f.message));
+    EXPECT_FALSE(dir.exists("d.html"));
+  }
+  EXPECT_EQ(nlohmann::json::parse(dir.read("a.json"))["program"], "peakrisk");
+}

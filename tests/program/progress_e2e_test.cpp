@@ -175,3 +175,40 @@ TEST(Progress, ABarWhereStandardErrorIsATerminalUnlessQuiet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A site file's console on a terminal, as a person reads it: the bar gone,
+// the closing lines, then the answer, no line wider than the terminal's 80
+// columns.
+TEST(Progress, ASiteFilesAnswerReadsOnItsTerminal) {
+  scratch_dir dir;
+  dir.write("in.txt", input_text(fixture_items()));
+  const run_result converted = run_peakrisk(dir, {"--to-site", "in.txt"});
+  ASSERT_EQ(converted.status, 0);
+  std::string site = converted.out;
+  site.replace(site.find("realizations = 501"), 18, "realizations = 5000");
+  site.replace(site.find("simulations = 11"), 16,
+               "simulations = 20000\ntargets = [1e-3, 0.02]");
+  dir.write("site.toml", site);
+  const terminal_run r =
+      run_on_terminal(dir, {"--seed", "3", "--threads", "2", "site.toml"}, true, true);
+  ASSERT_EQ(r.status, 0) << r.terminal;
+  const std::string seen = without_bar(r.terminal);
+  const std::size_t done = seen.find(peakrisk::completion_lines);
+  ASSERT_NE(done, std::string::npos) << seen;
+  const std::string answer =
+      seen.substr(done + std::string(peakrisk::completion_lines).size());
+  EXPECT_THAT(answer,
+              ::testing::StartsWith(
+                  " The 95th-percentile yearly risk, from the 5000 realizations run"));
+  EXPECT_THAT(answer, HasSubstr("above the target 1e-3"));
+  EXPECT_THAT(answer, HasSubstr("above the target 2e-2"));
+  EXPECT_THAT(answer, HasSubstr("\n   dose-risk file     dose.txt\n"));
+  std::size_t from = 0;
+  for (std::size_t end; (end = answer.find('\n', from)) != std::string::npos;
+       from = end + 1)
+    EXPECT_LE(end - from, 80u) << answer.substr(from, end - from);
+}
+
+}  // namespace

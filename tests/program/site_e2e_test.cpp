@@ -230,10 +230,12 @@ TEST(SiteRun, EveryRecordedCardAsASiteFileGivesTheCardsBytes) {
     SCOPED_TRACE(c.name);
     scratch_dir card_dir, site_dir;
     card_dir.write("case.in", case_input(c));
+    // With --summary, a card's console ends with the answer, as a site
+    // file's does.
     const run_result card =
         run_peakrisk(card_dir,
-                     {"--seed", c.seed, "--html", "case.html", "--json", "case.json",
-                      "--realizations", "case.csv", "case.in", c.batch},
+                     {"--seed", c.seed, "--summary", "--html", "case.html", "--json",
+                      "case.json", "--realizations", "case.csv", "case.in", c.batch},
                      "\n\n");
     ASSERT_EQ(card.status, 0) << card.err;
 

@@ -33,6 +33,14 @@ std::vector<std::string> finding_options(const run_plan& plan) {
     words.push_back("--max-realizations");
     words.push_back(std::to_string(plan.cap->value));
   }
+  if (plan.decision.label == "--decision-statistic") {
+    words.push_back("--decision-statistic");
+    words.push_back(statistic_keys[plan.decision.value]);
+  }
+  if (plan.scale.label == "--scale") {
+    words.push_back("--scale");
+    words.push_back(shortest_text(plan.scale.value));
+  }
   return words;
 }
 
@@ -104,6 +112,7 @@ step_result read_card_parameters(run_plan& plan) {
 outcome<std::string> read_card_record(run_plan& plan) {
   if (plan.is_site) return std::string();
   if (step_result f = read_record(plan.rest, &plan.in)) return *f;
+  if (step_result f = scale_record(plan)) return *f;
   bool cut = false;
   const std::uint64_t more = count_remaining_words(plan.rest, &cut);
   return trailing_items_note(more, cut);
@@ -190,6 +199,12 @@ step_result accept_record(const run_plan& plan, prepared_run& p) {
   p.accepted = *accepted;
   p.long_run_note = long_run_note(setup, p.accepted);
   p.setup_notes = setup_notes(setup, p.accepted);
+  if (plan.scale.value != 1.0)
+    p.setup_notes.insert(
+        p.setup_notes.begin(),
+        {"scenario", "the peaks are multiplied by " + shortest_text(plan.scale.value) +
+                         " before the run, as " + plan.scale.label +
+                         " asks: a scenario, not the record as measured"});
   return std::nullopt;
 }
 
@@ -203,6 +218,8 @@ outcome<started_run> start_run(const run_plan& plan, const prepared_run& prepare
   record.report_name = names[2];
   record.seed_time = seed.time;
   record.seed_source = seed.source;
+  record.decision = plan.decision.value;
+  record.scale = plan.scale.value;
   record.command_line =
       caller.command_line.empty() ? made_command_line(plan, caller) : caller.command_line;
   // A site file names its further outputs itself: only an option's name
@@ -291,6 +308,14 @@ course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
     if (!plan.names[k].empty())
       result.files.push_back({placed[k], output_table[k].write(products)});
   result.headline = spread_of(loop.result.pct.get()[row_of(statistic::p95)], ran.n_outer);
+  console_answer answer;
+  answer.answer = answer_of(loop.result.pct.get()[row_of(plan.decision.value)],
+                            ran.n_outer, plan.decision.value, plan.targets);
+  answer.scale = plan.scale.value;
+  for (std::size_t k = 0; k < n_outputs; ++k)
+    if (!plan.names[k].empty())
+      answer.outputs.emplace_back(output_table[k].what, placed[k]);
+  result.answer = answer_lines(answer);
   return result;
 }
 

@@ -140,7 +140,8 @@ outcome<loop_run> run_course_loop(const run_plan& plan, const prepared_run& prep
 // placed names of plan.names; empty: not written).
 struct course_result {
   std::vector<output_file> files;
-  spread headline;  // the 95th-percentile risk over the realizations
+  spread headline;     // the 95th-percentile risk over the realizations
+  std::string answer;  // the console's answer (writers/echo.hpp's answer_lines)
 };
 course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
                              const started_run& started, const loop_run& loop,

@@ -14,7 +14,8 @@ namespace {
 
 // The course in batch mode, its console and notes collected; the outputs
 // under the names the input or the options give them, in no folder.
-step_result run_course(const run_request& request, run_result& result) {
+step_result run_course(const run_request& request, run_result& result,
+                       std::string& answer) {
   auto say = [&](const std::string& text) { result.console += text; };
   auto note = [&](const std::string& line) {
     if (!line.empty()) result.diagnostics += line + "\n";
@@ -61,7 +62,10 @@ step_result run_course(const run_request& request, run_result& result) {
   say(sorting_line);
   say(console_message(printing_report));
   started->record.finish_time = std::time(nullptr);
-  result.files = course_outputs(plan, *prepared, *started, *loop, plan.names).files;
+  course_result done = course_outputs(plan, *prepared, *started, *loop, plan.names);
+  result.files = std::move(done.files);
+  // A site file's console ends with the answer, and a card's when asked.
+  if (plan.is_site || request.summary) answer = std::move(done.answer);
   return std::nullopt;
 }
 
@@ -70,8 +74,9 @@ step_result run_course(const run_request& request, run_result& result) {
 run_result run(const run_request& request) {
   run_result result;
   step_result failed;
+  std::string answer;
   try {
-    failed = run_course(request, result);
+    failed = run_course(request, result, answer);
   } catch (const std::bad_alloc& e) {
     // The memory estimate leaves this to a machine whose memory is taken by
     // others meanwhile.
@@ -89,6 +94,7 @@ run_result run(const run_request& request) {
     return result;
   }
   result.console += completion_lines;
+  result.console += answer;
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "peakrisk/engine/plan.hpp"
 
+#include <cmath>
 #include <filesystem>
 
 #include "peakrisk/run/text.hpp"
@@ -153,7 +154,37 @@ step_result merge_findings(run_plan& plan, const run_request& r) {
   return std::nullopt;
 }
 
+// The decision's statistic and the scenario's scale: the options', else the
+// site file's.
+void merge_decision(run_plan& plan, const run_request& r) {
+  const site_file* site = plan.site ? &*plan.site : nullptr;
+  if (!r.decision_statistic.empty())
+    plan.decision = {*statistic_of_key(r.decision_statistic), "--decision-statistic"};
+  else if (site != nullptr && site->decision)
+    plan.decision = {*site->decision, "[decision] statistic"};
+  if (r.scale)
+    plan.scale = {*r.scale, "--scale"};
+  else if (site != nullptr && site->scale)
+    plan.scale = {*site->scale, "[scenario] scale"};
+}
+
 }  // namespace
+
+step_result scale_record(run_plan& plan) {
+  if (plan.scale.value == 1.0) return std::nullopt;
+  for (double& peak : plan.in.peaks) peak *= plan.scale.value;
+  run_setup& s = plan.in.setup;
+  s.record = make_record(plan.in.peaks, s.record.tail);
+  if (plan.site) {
+    plan.site->peaks = plan.in.peaks;
+    plan.site->setup.record = s.record;
+  }
+  if (!std::isfinite(s.record.mean) || !std::isfinite(s.record.variance) ||
+      !(s.record.sorted[1] > 0.0))
+    return failure{plan.scale.label + " " + shortest_text(plan.scale.value) +
+                   " makes the peaks too large or too small to compute with"};
+  return std::nullopt;
+}
 
 step_result check_options(const run_request& r) {
   if (r.seed_time)
@@ -175,6 +206,15 @@ step_result check_options(const run_request& r) {
     if (step_result f =
             check_whole(rule::max_realizations, r.max_realizations, "--max-realizations",
                         std::to_string(r.max_realizations)))
+      return f;
+  if (!r.decision_statistic.empty())
+    if (const outcome<statistic> k =
+            check_statistic_key(r.decision_statistic, "--decision-statistic");
+        !k)
+      return k.error();
+  if (r.scale)
+    if (step_result f =
+            check_number(rule::scale, *r.scale, "--scale", shortest_text(*r.scale)))
       return f;
   return std::nullopt;
 }
@@ -203,6 +243,10 @@ outcome<run_plan> plan_run(const run_request& r) {
     name_card_outputs(plan, r);
   }
   if (step_result f = merge_findings(plan, r)) return *f;
+  merge_decision(plan, r);
+  // A card's record is read later, by the course, which scales it then.
+  if (plan.is_site)
+    if (step_result f = scale_record(plan)) return *f;
   return plan;
 }
 

@@ -58,6 +58,11 @@ struct run_plan {
   std::optional<labelled<std::int64_t>> seed;  // "--seed" or "[run] seed"
   std::int32_t threads = 1;
   bool full_sort = false;
+  // The statistic the decision is stated for, and the factor of every peak
+  // (1: the record as it is); their labels are empty when neither the
+  // options nor the site file gives them.
+  labelled<statistic> decision{statistic::p95, ""};
+  labelled<double> scale{1.0, ""};
   // The notes of the reading ("[record] peaks holds 8 peaks: ..."), which
   // the run says as it reads.
   std::vector<std::string> notes;
@@ -74,6 +79,11 @@ step_result check_options(const run_request& request);
 // are refused, naming the key and the name, unless the request allows them
 // (outputs_anywhere).
 outcome<run_plan> plan_run(const run_request& request);
+
+// The record of the plan multiplied by its scale (nothing when it is 1):
+// plan_run does it for a site file, the course for a card once its record
+// is read.
+step_result scale_record(run_plan& plan);
 
 // How messages name output k of the plan and its name: "--html r.html",
 // "input item 2 dose.txt", "riverside.toml:31:8: [outputs] html \"r.html\"",

@@ -7,6 +7,7 @@
 #include "peakrisk/random/uniform.hpp"
 #include "peakrisk/run/realization.hpp"
 #include "peakrisk/run/setup.hpp"
+#include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
 
@@ -24,7 +25,7 @@ struct rule_row {
 };
 
 // clang-format off
-const std::array<rule_row, 10> rule_table = {{
+const std::array<rule_row, 11> rule_table = {{
   {rule::realizations, min_outer, most_counted, false, false,
    "must be a whole number from 501 to 2147483647"},
   {rule::simulations, min_inner, most_counted, false, false,
@@ -42,6 +43,8 @@ const std::array<rule_row, 10> rule_table = {{
    "must be a share of a cell's value, above 0 and at most 1 (0.1 for 10 %)"},
   {rule::max_realizations, min_outer, most_counted, false, false,
    "must be a whole number from 501 to 2147483647"},
+  {rule::scale, 0.0, INFINITY, true, true,
+   "must be a positive factor (0.8 for peaks 20 % lower)"},
 }};
 // clang-format on
 
@@ -80,6 +83,13 @@ step_result check_number(rule r, double value, const std::string& label,
   const bool high = row.most_open ? !(value < row.most) : !(value <= row.most);
   if (low || high || std::isnan(value)) return refused(label, row.clause, shown);
   return std::nullopt;
+}
+
+outcome<statistic> check_statistic_key(const std::string& key, const std::string& label) {
+  if (const std::optional<statistic> k = statistic_of_key(key)) return *k;
+  std::string keys;
+  for (const char* k : statistic_keys) keys += std::string(keys.empty() ? "" : ", ") + k;
+  return failure{label + " must be one of " + keys + ", not " + peakrisk::quoted(key)};
 }
 
 step_result check_interval(double minimum, double maximum, const std::string& min_label,

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "peakrisk/run/failure.hpp"
+#include "peakrisk/run/statistics.hpp"
 
 namespace peakrisk {
 
@@ -46,6 +47,7 @@ enum class rule {
   target,            // a risk strictly between 0 and 1
   precision,         // a share above 0 and at most 1
   max_realizations,  // a count from 501 (and from the first count: cap_from_start)
+  scale,             // a positive factor of every peak
 };
 
 // The clause of a rule, as its message gives it after the label: "must be
@@ -59,6 +61,10 @@ step_result check_whole(rule r, std::int64_t value, const std::string& label,
                         const std::string& shown);
 step_result check_number(rule r, double value, const std::string& label,
                          const std::string& shown);
+
+// The statistic a decision is stated for, by its key (run/statistics.hpp):
+// one of p5, p25, p50, p75, p95, mean.
+outcome<statistic> check_statistic_key(const std::string& key, const std::string& label);
 
 // The rules that join two values or count them.
 

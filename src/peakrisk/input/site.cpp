@@ -35,6 +35,8 @@ std::vector<table_keys> site_schema(const std::vector<std::string>& output_keys)
           {"run",
            {"realizations", "simulations", "seed", "targets", "precision",
             "max_realizations"}},
+          {"decision", {"statistic"}},
+          {"scenario", {"scale"}},
           {"outputs", outputs}};
 }
 
@@ -553,6 +555,27 @@ step_result read_run(const reader& r, const toml::table& doc) {
   return std::nullopt;
 }
 
+// [decision] statistic and [scenario] scale, each optional.
+step_result read_decision(const reader& r, const toml::table& doc) {
+  site_file* s = r.s;
+  if (const toml::node* v = r.find(table_of(doc, "decision"), "decision", "statistic")) {
+    std::string key;
+    if (step_result f = take_text(r, *v, "[decision] statistic", &key)) return f;
+    const outcome<statistic> k = check_statistic_key(key, "[decision] statistic");
+    if (!k) return r.at(*v, k.error());
+    s->decision = *k;
+  }
+  if (const toml::node* v = r.find(table_of(doc, "scenario"), "scenario", "scale")) {
+    double scale = 0.0;
+    if (step_result f = take_number(r, *v, "[scenario] scale", &scale)) return f;
+    if (step_result f =
+            r.at(*v, check_number(rule::scale, scale, "[scenario] scale", shown(*v))))
+      return f;
+    s->scale = scale;
+  }
+  return std::nullopt;
+}
+
 step_result read_outputs(const reader& r, const toml::table& doc,
                          const std::vector<std::string>& output_keys) {
   site_file* s = r.s;
@@ -675,7 +698,8 @@ outcome<site_file> read_site(std::string_view text, const std::string& file_name
   step_result f;
   if ((f = check_keys(doc, r)) || (f = read_texts(doc, r)) || (f = read_record(r, doc)) ||
       (f = read_dose_response(r, doc)) || (f = read_allowed(r, doc)) ||
-      (f = read_run(r, doc)) || (f = read_outputs(r, doc, output_keys)))
+      (f = read_run(r, doc)) || (f = read_decision(r, doc)) ||
+      (f = read_outputs(r, doc, output_keys)))
     return *f;
   return s;
 }

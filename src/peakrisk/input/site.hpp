@@ -4,8 +4,9 @@
 // the top; [record] peaks, years, tail_peaks; [dose_response] intercept,
 // intercept_se, slope, slope_se, correlation; [allowed] minimum, maximum;
 // [run] realizations (a count, or "until precise"), simulations, seed,
-// targets, precision, max_realizations; [outputs] folder and one name per
-// output, under the keys the caller gives. It says what a card says, with a
+// targets, precision, max_realizations; [decision] statistic; [scenario]
+// scale; [outputs] folder and one name per output, under the keys the
+// caller gives. It says what a card says, with a
 // record of any length from min_site_peaks to max_site_peaks, its own tail,
 // and what only a site file has: units, years, a seed and the outputs'
 // folder.
@@ -63,7 +64,9 @@ struct site_file {
   bool until_precise = false;
   double precision = 0.1;
   std::optional<std::int64_t> max_realizations;
-  std::string folder;  // [outputs] folder; empty: not given
+  std::optional<statistic> decision;  // [decision] statistic
+  std::optional<double> scale;        // [scenario] scale
+  std::string folder;                 // [outputs] folder; empty: not given
   // One per output key given to read_site, in that order: the name the file
   // gives, if it gives one ("" for an output it asks not to write).
   std::vector<std::optional<std::string>> names;

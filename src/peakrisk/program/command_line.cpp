@@ -12,6 +12,7 @@
 #include "peakrisk/engine/outputs.hpp"
 #include "peakrisk/input/rules.hpp"
 #include "peakrisk/input/site.hpp"
+#include "peakrisk/run/statistics.hpp"
 #include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
@@ -183,6 +184,28 @@ const std::vector<option_row>& option_table() {
            if (!f) c.run.max_realizations = static_cast<std::int32_t>(m);
            return f;
          }},
+        {"--decision-statistic", nullptr, "K", "a statistic's key",
+         "state the decision for the statistic K of the years: p5, p25,\n"
+         "p50, p75, p95 (the default) or mean",
+         [](const char* v, command_line& c) {
+           const outcome<statistic> k = check_statistic_key(v, "--decision-statistic");
+           if (!k) return step_result(k.error());
+           c.run.decision_statistic = v;
+           return step_result();
+         }},
+        {"--scale", nullptr, "X", "a positive factor",
+         "multiply every peak by X before the run, for a scenario (0.8:\n"
+         "what if the peaks fall by 20 %)",
+         [](const char* v, command_line& c) {
+           double x = 0.0;
+           step_result f =
+               take_ruled_number("--scale", rule::scale, "a positive factor", v, &x);
+           if (!f) c.run.scale = x;
+           return f;
+         }},
+        {"--summary", nullptr, nullptr, nullptr,
+         "end a card's console with the answer, as a site file's does",
+         [](const char*, command_line& c) { return flag(&c.run.summary); }},
         // The site files' options.
         {"--output-dir", nullptr, "DIR", "the name of a folder",
          "put every output into DIR (created if missing)",
@@ -197,6 +220,10 @@ const std::vector<option_row>& option_table() {
          "read and check the site files, show their set-up, simulate\n"
          "nothing",
          [](const char*, command_line& c) { return flag(&c.check); }},
+        {"--compare", nullptr, nullptr, nullptr,
+         "put the JSON results of earlier runs, given in place of INPUT,\n"
+         "side by side on one page (--html) and in one JSON (--json)",
+         [](const char*, command_line& c) { return flag(&c.compare); }},
         {"--to-site", nullptr, "INPUT", "the name of an input file",
          "print the site file that says what INPUT says",
          [](const char* v, command_line& c) {
@@ -246,6 +273,7 @@ std::string usage_text() {
       "Usage: peakrisk [options] INPUT BATCH\n"
       "       peakrisk [options] SITE.toml...\n"
       "       peakrisk --to-site INPUT\n"
+      "       peakrisk --compare RESULTS.json... --html FILE [--json FILE]\n"
       "\n"
       "Estimates the risk of a year's peak exposure by a nested Monte Carlo\n"
       "simulation from the set-up and peak record in the file INPUT, and writes\n"
@@ -258,6 +286,7 @@ std::string usage_text() {
       "             length of record, units, years, the outputs' names and\n"
       "             folder); always without pauses. Several run one after\n"
       "             another, each with a summary line\n"
+      "  RESULTS.json  the JSON results of earlier runs (--compare)\n"
       "\n"
       "Options (before INPUT; anywhere among site files; -- ends them;\n"
       "--opt=value as well as --opt value):\n";
@@ -297,7 +326,8 @@ outcome<command_line> parse_command_line(int argc, char** argv) {
     const char* word = argv[i];
     // From a card's INPUT on every word is positional; among site files,
     // where no batch flag follows, options may stand anywhere.
-    const bool after_card = !positional.empty() && !is_site_name(positional[0]);
+    const bool after_card =
+        !positional.empty() && !is_site_name(positional[0]) && !result.compare;
     if (options_end || after_card || word[0] != '-' || word[1] == '\0') {
       positional.push_back(word);
       continue;
@@ -332,6 +362,15 @@ outcome<command_line> parse_command_line(int argc, char** argv) {
   }
   if (result.run.seed_time && result.seed_report != nullptr)
     return failure{"--seed and --seed-from-report cannot be given together"};
+  // A comparison: JSON results in place of the input, and a page or a JSON.
+  if (result.compare) {
+    if (positional.empty())
+      return usage_failure("--compare needs the JSON results of the runs to compare");
+    if (result.run.html.empty() && result.run.json.empty())
+      return failure{"--compare writes its comparison with --html FILE or --json FILE"};
+    result.compared = positional;
+    return result;
+  }
   // The site files' forms: --to-site alone, or site files only.
   if (result.to_site != nullptr) {
     if (!positional.empty())

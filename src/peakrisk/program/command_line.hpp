@@ -1,6 +1,7 @@
 // The command line: options, then the positional arguments of one of the
 // forms: INPUT BATCH (a card and its batch flag), SITE.toml... (one or more
-// site files, names that end in ".toml"), or none after --to-site.
+// site files, names that end in ".toml"), none after --to-site, or the JSON
+// results of earlier runs after --compare.
 //
 // Each option is one row of a table (command_line.cpp): its names, its
 // value, its line of --help, and where the value goes; --help is made from
@@ -45,6 +46,11 @@ struct command_line {
   const char* to_site = nullptr;     // --to-site CARD: print the card as a site file
   bool check = false;                // --check: read and check the site files only
   const char* output_dir = nullptr;  // --output-dir DIR: where every output goes
+
+  // --compare RESULTS.json...: the JSON results of earlier runs side by
+  // side, into run.html and run.json.
+  bool compare = false;
+  std::vector<const char*> compared;
 };
 
 // The text --help prints, made from the table of options.

@@ -22,6 +22,7 @@
 #include "peakrisk/numeric/fatal.hpp"
 #include "peakrisk/program/command_line.hpp"
 #include "peakrisk/program/commit.hpp"
+#include "peakrisk/program/compare.hpp"
 #include "peakrisk/program/console.hpp"
 #include "peakrisk/program/memory.hpp"
 #include "peakrisk/program/places.hpp"
@@ -208,6 +209,8 @@ outcome<int> run_one(const command_line& args, int argc, char** argv, int summar
   if (step_result f = commit_outputs(outputs)) return *f;
   clear_progress(bar);
   std::fputs(completion_lines, stdout);
+  // A site file's console ends with the answer, and a card's when asked.
+  if (site || args.run.summary) std::fputs(result.answer.c_str(), stdout);
   // The summary is the parent's to print; a parent that is gone reads none.
   if (summary_fd >= 0) {
     const std::string line = site_summary_line(args.input_name, result.headline);
@@ -239,6 +242,7 @@ outcome<int> run_command(int argc, char** argv) {
     return 0;
   }
   if (args.to_site != nullptr) return print_card_as_site(args.to_site);
+  if (args.compare) return run_comparison(args);
   if (args.sites.size() > 1) return run_sites(args, argc, argv);
   return run_input(args, argc, argv, -1);
 }
