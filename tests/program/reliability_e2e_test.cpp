@@ -24,6 +24,7 @@ namespace {
 
 using namespace peakrisk_test;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::vector<std::string>& outputs = fixture_outputs;
 
@@ -333,6 +334,59 @@ TEST(FailFast, TheMemoryEstimateIsHeldAgainstTheAddressSpaceLimit) {
       EXPECT_TRUE(snapshot(prev.dir) == prev.before);
     }
   }
+}
+
+// A run that may draw on for its precision holds, under an address-space
+// limit, everything it will need until its outputs are written: the
+// largest cap that a check accepts there draws to its cap and writes every
+// output, on one thread and on four; the default cap is a fixed number,
+// refused up front where it does not fit, so one command gives one set of
+// files wherever it runs.
+TEST(FailFast, ARunThatMayDrawToItsCapHoldsToItsEnd) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+  scratch_dir dir;
+  auto items = fixture_items();
+  items[5] = "100";  // 100 simulations a realization: the cap's arrays dominate
+  dir.write("in.txt", input_text(items));
+  const run_result converted = run_peakrisk(dir, {"--to-site", "in.txt"});
+  ASSERT_EQ(converted.status, 0);
+  dir.write("site.toml", converted.out);
+  const std::string limit = "ulimit -s 8192 && ulimit -v 400000 && ";
+  for (const char* threads : {"1", "4"}) {
+    auto command = [&](const std::string& cap, const char* check) {
+      return limit + "\"$PEAKRISK\" " + check + " --threads " + threads +
+             " --seed 3 --until-precise 1e-6 --max-realizations " + cap +
+             " --html r.html --json r.json --realizations r.csv site.toml";
+    };
+    // The largest cap the check accepts, by bisection.
+    std::int64_t fits = 1000, too_many = 10000000;
+    while (too_many - fits > fits / 20) {
+      const std::int64_t mid = fits + (too_many - fits) / 2;
+      (run_shell(dir, command(std::to_string(mid), "--check")) == 0 ? fits : too_many) =
+          mid;
+    }
+    ASSERT_GT(fits, 20000) << threads;
+    EXPECT_EQ(run_shell(dir, command(std::to_string(fits), "")), 0)
+        << threads << " threads, cap " << fits << ": " << dir.read(".stderr");
+    const std::string json = dir.read("r.json");
+    EXPECT_THAT(json, HasSubstr("\"capped\": true")) << threads;
+    EXPECT_THAT(json, HasSubstr("\"chosen\": " + std::to_string(fits))) << threads;
+    EXPECT_FALSE(dir.read("r.csv").empty());
+    EXPECT_FALSE(dir.read("r.html").empty());
+  }
+  // The default cap, refused before the first realization.
+  EXPECT_EQ(run_shell(dir,
+                      "ulimit -s 8192 && ulimit -v 150000 && \"$PEAKRISK\" --seed 3 "
+                      "--until-precise 1e-6 --html r2.html --json r2.json "
+                      "--realizations r2.csv site.toml"),
+            1);
+  const std::string err = dir.read(".stderr");
+  EXPECT_THAT(err, HasSubstr("--until-precise may draw up to 100000 realizations (the "
+                             "default cap), which need about "));
+  EXPECT_THAT(err, Not(HasSubstr("realizations run")));
+  EXPECT_FALSE(dir.exists("r2.csv"));
 }
 
 TEST(FailFast, WhatCannotFitOrComputeEndsTheRunBeforeTheLongWork) {

@@ -211,3 +211,37 @@ TEST(SiteFiles, EveryStopReachesTheRunInProgressAndNothingIsWrittenAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folders a run makes for its outputs go again when it is stopped or
+// fails before its commit, as its temporary files do; a folder that was
+// there stays.
+TEST(SiteFiles, AStoppedRunRemovesTheFoldersItMade) {
+  scratch_dir dir;
+  dir.write("a.toml", site("folder = \"made/deeper\"\n", 4000, 20000));
+  const int pid = start_peakrisk(dir, {"a.toml"});
+  auto running = [&] {
+    if (!dir.exists("made/deeper")) return false;
+    for (const auto& name : dir_entries(dir.file("made/deeper")))
+      if (name.find(".peakrisk-") != std::string::npos) return true;
+    return false;
+  };
+  for (int i = 0; i < 4000 && !running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(running());
+  kill(pid, SIGINT);
+  const int status = wait_for_exit(pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"a.toml"});
+
+  // A failure as the outputs are claimed: an output that is a folder.
+  put(dir, "kept/b.html/x", "");
+  dir.write("b.toml", site("folder = \"kept/new\"\nhtml = \"../b.html\"\n"));
+  const run_result r = run_peakrisk(dir, {"--outputs-anywhere", "b.toml"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("Is a directory"));
+  EXPECT_EQ(entries(dir.file("kept")), std::vector<std::string>{"b.html"});
+}
+
+}  // namespace

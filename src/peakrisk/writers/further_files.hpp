@@ -4,18 +4,11 @@
 // the three files or of the console.
 //
 // The JSON results hold everything the HTML report shows, as one object
-// whose members come in this order: program, version, record (the input,
-// its form, units, n and k, a site file's text, peaks in its order and
-// years, the probit line, the seed, the command that repeats the run and
-// the scale of the peaks), quantile_rule, decision (the decision
-// statistic's answer, as the HTML report's panel states it), summary, table
-// (the report's 39 x 6 cells with their intervals, flagged at the run's
-// tolerance), percentile_file (its 999 lines), cdf_family,
-// dose_risk, importance, convergence, ratios, and last session: the command
-// line and the times, the only members that differ between runs of the same
-// seed and input (and so the only ones a comparison of two runs must leave
-// out). Numbers are written in their shortest exact form; a number that is
-// not defined (a ratio over a zero) is null.
+// whose members and their order a test pins (json_results_test.cpp);
+// session, last, holds the command line and the times, the only members
+// that differ between runs of the same seed and input. Numbers are
+// written in their shortest exact form; a number that is not defined (a
+// ratio over a zero) is null.
 //
 // The HTML report is one self-contained page that needs no script and no
 // other file, its charts inline SVG (svg.hpp), its styles inline; it reads
