@@ -187,9 +187,9 @@ TEST(Progress, ASiteFilesAnswerReadsOnItsTerminal) {
   const run_result converted = run_peakrisk(dir, {"--to-site", "in.txt"});
   ASSERT_EQ(converted.status, 0);
   std::string site = converted.out;
-  site.replace(site.find("realizations = 501"), 18, "realizations = 5000");
+  site.replace(site.find("realizations = 501"), 18, "realizations = 2000");
   site.replace(site.find("simulations = 11"), 16,
-               "simulations = 20000\ntargets = [1e-3, 0.02]");
+               "simulations = 5000\ntargets = [1e-3, 0.02]");
   dir.write("site.toml", site);
   const terminal_run r =
       run_on_terminal(dir, {"--seed", "3", "--threads", "2", "site.toml"}, true, true);
@@ -201,7 +201,7 @@ TEST(Progress, ASiteFilesAnswerReadsOnItsTerminal) {
       seen.substr(done + std::string(peakrisk::completion_lines).size());
   EXPECT_THAT(answer,
               ::testing::StartsWith(
-                  " The 95th-percentile yearly risk, from the 5000 realizations run"));
+                  " The 95th-percentile yearly risk, from the 2000 realizations run"));
   EXPECT_THAT(answer, HasSubstr("above the target 1e-3"));
   EXPECT_THAT(answer, HasSubstr("above the target 2e-2"));
   EXPECT_THAT(answer, HasSubstr("\n   dose-risk file     dose.txt\n"));

@@ -141,8 +141,10 @@ TEST(SiteFiles, SeveralThatWouldWriteOneFileAreRefusedBeforeAnyRuns) {
 // Two site files long enough to be stopped while the first runs.
 struct two_sites {
   scratch_dir dir;
-  two_sites() {
-    dir.write("s1.toml", site("", 4000, 20000));
+  // The first long enough to be stopped (a stop ends it early); the first
+  // of a run that a signal does not stop short enough to wait for.
+  explicit two_sites(int simulations = 20000) {
+    dir.write("s1.toml", site("", 4000, simulations));
     dir.write("s2.toml", site("", 501, 11));
   }
   bool running() const {
@@ -174,7 +176,7 @@ struct two_sites {
 
 TEST(SiteFiles, AnIgnoredSignalStaysIgnoredInEveryRun) {
   for (const int sig : {SIGHUP, SIGINT}) {
-    two_sites s;
+    two_sites s(1000);
     const int pid = s.start({sig});
     kill(pid, sig);
     const int status = wait_for_exit(pid);
