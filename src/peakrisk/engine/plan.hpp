@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "peakrisk/engine.hpp"
 #include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/engine/request.hpp"
 #include "peakrisk/input/card.hpp"
 #include "peakrisk/input/rules.hpp"
 #include "peakrisk/input/site.hpp"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "peakrisk/engine.hpp"
+#include "peakrisk/engine/request.hpp"
 #include "peakrisk/run/failure.hpp"
 
 namespace peakrisk {
