@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "peakrisk/engine/resources.hpp"
@@ -131,20 +132,30 @@ void BM_bootstrap(benchmark::State& state) {
 BENCHMARK(BM_bootstrap)->ArgsProduct({{36, 1000, 10000}, {0, 1}});
 
 // The machine-independent logarithm and exponential over blocks of 512, as
-// the finishing calls them, on arguments uniform over [lo, hi).
-void BM_portable_array(benchmark::State& state, void (*form)(std::int32_t, dvec, dvec),
-                       double lo, double hi) {
+// the finishing calls them, on arguments uniform over [lo, hi), on each
+// path of lanes.hpp (the argument; a path the processor lacks is skipped).
+void BM_portable_array(benchmark::State& state,
+                       void (*form)(lane_path, std::int32_t, dvec, dvec), double lo,
+                       double hi) {
+  const auto path = static_cast<lane_path>(state.range(0));
+  if (!has_lane_path(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  state.SetLabel(std::string(lane_path_name(path)));
   const owned_dvector c(1, 512), y(1, 512);
   std::int32_t seed = seed_from_time(1000000);
   for (std::int32_t i = 1; i <= 512; ++i) c[i] = lo + (hi - lo) * uniform01(&seed);
   for (auto _ : state) {
-    form(512, c.get(), y.get());
+    form(path, 512, c.get(), y.get());
     benchmark::DoNotOptimize(y[512]);
   }
   state.SetItemsProcessed(state.iterations() * 512);
 }
-BENCHMARK_CAPTURE(BM_portable_array, log10s, portable_log10s, 0.5, 150.5);
-BENCHMARK_CAPTURE(BM_portable_array, exps, portable_exps, -8.0, 0.0);
+BENCHMARK_CAPTURE(BM_portable_array, log10s, portable_log10s, 0.5, 150.5)
+    ->DenseRange(0, 3);
+BENCHMARK_CAPTURE(BM_portable_array, logs, portable_logs, 0.5, 150.5)->DenseRange(0, 3);
+BENCHMARK_CAPTURE(BM_portable_array, exps, portable_exps, -8.0, 0.0)->DenseRange(0, 3);
 
 void BM_log10(benchmark::State& state) {
   std::vector<double> c(4096);

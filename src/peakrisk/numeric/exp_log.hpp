@@ -31,6 +31,7 @@
 #include <cstdint>
 
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
@@ -43,15 +44,18 @@ double portable_atanh(double x);
 double portable_tanh(double x);
 
 // y[i] = portable_exp(x[i]), portable_log(x[i]), portable_log10(x[i]) for
-// i = 1..count (y may be x): four at a time as two pairs in SSE2 registers
-// where the build has them, by the same operations in the same order, so
-// the same bits; the arguments with special results one at a time. (Four
-// lanes of AVX2, chosen at run time, measured no faster than one pair: the
-// table look-ups, lane by lane, bound the time. Two pairs side by side are
-// faster because each hides the other's latencies.) The array log10 takes
-// a shorter path for arguments in [2^-60, 2^60] with a test that proves its
-// result correctly rounded, and the accurate path for the about 2 in 100
-// that fail it: the same bits, at about two thirds of the cost.
+// i = 1..count (y may be x), on a path of lanes.hpp that the processor has
+// (has_lane_path), or on the widest it has: the same operations in the same
+// order on each lane, so the same bits on every path; the arguments with
+// special results one at a time. SSE2 runs two pairs side by side, each
+// hiding the other's latencies; AVX2 and AVX-512 take the table rows by
+// their gathers. The array log10 takes a shorter path for arguments in
+// [2^-60, 2^60] with a test that proves its result correctly rounded, and
+// the accurate path for the about 2 in 100 that fail it: the same bits, at
+// about two thirds of the cost.
+void portable_exps(lane_path path, std::int32_t count, dvec x, dvec y);
+void portable_logs(lane_path path, std::int32_t count, dvec x, dvec y);
+void portable_log10s(lane_path path, std::int32_t count, dvec x, dvec y);
 void portable_exps(std::int32_t count, dvec x, dvec y);
 void portable_logs(std::int32_t count, dvec x, dvec y);
 void portable_log10s(std::int32_t count, dvec x, dvec y);
