@@ -102,17 +102,26 @@ void BM_peak_quantiles(benchmark::State& state) {
 }
 BENCHMARK(BM_peak_quantiles)->Arg(36)->Arg(64)->Arg(65)->Arg(1000)->Arg(10000);
 
+// On each path of lanes.hpp (the argument), as BM_portable_array.
 void BM_normal_cdfs(benchmark::State& state) {
+  const auto path = static_cast<lane_path>(state.range(0));
+  if (!has_lane_path(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  state.SetLabel(std::string(lane_path_name(path)));
   const owned_dvector z(1, 512), p(1, 512);
   std::int32_t seed = seed_from_time(1000000);
   for (std::int32_t i = 1; i <= 512; ++i) z[i] = 6.0 * uniform01(&seed) - 4.0;
+  double sum = 0.0;
   for (auto _ : state) {
-    normal_cdfs(512, z.get(), p.get());
+    normal_cdfs_summed(path, 512, z.get(), p.get(), &sum);
     benchmark::DoNotOptimize(p[512]);
   }
+  benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * 512);
 }
-BENCHMARK(BM_normal_cdfs);
+BENCHMARK(BM_normal_cdfs)->DenseRange(0, 3);
 
 // The bootstrap of a realization's record: counting the positions, as a
 // realization draws it, and drawing and sorting, which gives the same.

@@ -5,53 +5,19 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "peakrisk/numeric/internal/exp_log_core.hpp"
 #include "peakrisk/numeric/internal/exp_log_lanes.hpp"
 #include "peakrisk/numeric/internal/exp_log_wide.hpp"
+#include "peakrisk/numeric/internal/lanes_sse2.hpp"
 
 namespace peakrisk {
 
 namespace {
 
-// SSE2's lane type for the cores of exp_log_core.hpp, two values in a
-// register; its twin<d2> runs two pairs side by side.
 #if defined(__SSE2__)
-struct d2 {
-  __m128d v;
-  d2() : v(_mm_setzero_pd()) {}
-  d2(double a) : v(_mm_set1_pd(a)) {}  // NOLINT: constants broadcast
-  d2(__m128d a) : v(a) {}              // NOLINT
-};
-inline d2 operator+(d2 a, d2 b) {
-  return _mm_add_pd(a.v, b.v);
-}
-inline d2 operator-(d2 a, d2 b) {
-  return _mm_sub_pd(a.v, b.v);
-}
-inline d2 operator*(d2 a, d2 b) {
-  return _mm_mul_pd(a.v, b.v);
-}
-inline d2 negated(d2 a) {
-  return _mm_xor_pd(a.v, _mm_set1_pd(-0.0));
-}
-inline d2 high_bits(d2 a) {
-  return _mm_and_pd(a.v, _mm_castsi128_pd(_mm_set1_epi64x(
-                             static_cast<long long>(~((std::uint64_t{1} << 27) - 1)))));
-}
-inline void to_lanes(d2 a, double* out) {
-  _mm_storeu_pd(out, a.v);
-}
-
-#endif
-
-#if defined(__SSE2__)
-// The same for two lanes. The exponential's, lane by lane, the values kept
-// in registers (a 16-byte load of two 8-byte stores just made would stall
-// on their forwarding).
+// The table look-ups of SSE2's two lanes (lanes_sse2.hpp). The exponential's, lane by
+// lane, the values kept in registers (a 16-byte load of two 8-byte stores just made would
+// stall on their forwarding).
 inline void exp_table(d2 kd, int* m, d2* th, d2* tl) {
   double th0, th1, tl0, tl1;
   exp_table(_mm_cvtsd_f64(kd.v), &m[0], &th0, &tl0);
@@ -103,30 +69,6 @@ inline void log10_table(d2 x, d2* z, d2* kd, log10_row<d2>* row) {
   row->t_lo = rows(log10_bins, i0, i1, 4);
 }
 
-// The lanes of a and b that hold the same value, as bits 0 and 1.
-inline int equal_lanes(d2 a, d2 b) {
-  return _mm_movemask_pd(_mm_cmpeq_pd(a.v, b.v));
-}
-
-// Whether every lane of a lies in [lo, hi] (a NaN does not).
-inline bool within(d2 a, double lo, double hi) {
-  return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a.v, _mm_set1_pd(lo)),
-                                    _mm_cmple_pd(a.v, _mm_set1_pd(hi)))) == 3;
-}
-
-#endif
-
-#if defined(__SSE2__)
-template <>
-struct lanes<d2> {
-  static constexpr int n = 2;
-  static d2 load(const double* p) { return _mm_loadu_pd(p); }
-  static void store(double* p, d2 v) { _mm_storeu_pd(p, v.v); }
-  static d2 powers_of_two(const int* m) {
-    return _mm_set_pd(from_bits(static_cast<std::uint64_t>(m[1] + 1023) << 52),
-                      from_bits(static_cast<std::uint64_t>(m[0] + 1023) << 52));
-  }
-};
 #endif
 
 // y 2^m for y in [0.99, 2): exact unless the result is subnormal.

@@ -5,42 +5,12 @@
 
 #if defined(PEAKRISK_WIDE_LANES)
 
-// GCC 12's AVX2 intrinsics pass an uninitialised placeholder as the unused
-// source of their unmasked forms, which its own warnings then flag.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-
 #include "peakrisk/numeric/internal/exp_log_core.hpp"
+#include "peakrisk/numeric/internal/lanes_avx2.hpp"
 
 namespace peakrisk {
 
 namespace {
-
-struct v4 {
-  __m256d v;
-  v4() : v(_mm256_setzero_pd()) {}
-  v4(double a) : v(_mm256_set1_pd(a)) {}  // NOLINT: constants broadcast
-  v4(__m256d a) : v(a) {}                 // NOLINT
-};
-inline v4 operator+(v4 a, v4 b) {
-  return _mm256_add_pd(a.v, b.v);
-}
-inline v4 operator-(v4 a, v4 b) {
-  return _mm256_sub_pd(a.v, b.v);
-}
-inline v4 operator*(v4 a, v4 b) {
-  return _mm256_mul_pd(a.v, b.v);
-}
-inline v4 negated(v4 a) {
-  return _mm256_xor_pd(a.v, _mm256_set1_pd(-0.0));
-}
-inline v4 high_bits(v4 a) {
-  return _mm256_and_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(
-                                ~((std::uint64_t{1} << 27) - 1)))));
-}
 
 // The table look-ups load each lane's row (the gathers measured slower
 // than the loads one by one): a pair of columns as one 16-byte load per
@@ -107,31 +77,6 @@ inline void log10_table(v4 x, v4* z, v4* kd, log10_row<v4>* row) {
   column_pair(&log10_bins[0][2], at, &row->inv_lo, &row->t_hi);
   row->t_lo = column(&log10_bins[0][4], at);
 }
-
-// The lanes of a and b that hold the same value, as bits 0 to 3 (a NaN
-// equals nothing, as in SSE2's comparison).
-inline int equal_lanes(v4 a, v4 b) {
-  return _mm256_movemask_pd(_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ));
-}
-
-// Whether every lane of a lies in [lo, hi] (a NaN does not).
-inline bool within(v4 a, double lo, double hi) {
-  return _mm256_movemask_pd(
-             _mm256_and_pd(_mm256_cmp_pd(a.v, _mm256_set1_pd(lo), _CMP_GE_OQ),
-                           _mm256_cmp_pd(a.v, _mm256_set1_pd(hi), _CMP_LE_OQ))) == 15;
-}
-
-template <>
-struct lanes<v4> {
-  static constexpr int n = 4;
-  static v4 load(const double* p) { return _mm256_loadu_pd(p); }
-  static void store(double* p, v4 v) { _mm256_storeu_pd(p, v.v); }
-  static v4 powers_of_two(const int* m) {
-    const __m128i e = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)),
-                                    _mm_set1_epi32(1023));
-    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepi32_epi64(e), 52));
-  }
-};
 
 }  // namespace
 

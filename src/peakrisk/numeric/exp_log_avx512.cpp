@@ -5,42 +5,12 @@
 
 #if defined(PEAKRISK_WIDE_LANES)
 
-// GCC 12's AVX-512 intrinsics pass an uninitialised placeholder as the unused
-// source of their unmasked forms, which its own warnings then flag.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-
 #include "peakrisk/numeric/internal/exp_log_core.hpp"
+#include "peakrisk/numeric/internal/lanes_avx512.hpp"
 
 namespace peakrisk {
 
 namespace {
-
-struct v8 {
-  __m512d v;
-  v8() : v(_mm512_setzero_pd()) {}
-  v8(double a) : v(_mm512_set1_pd(a)) {}  // NOLINT: constants broadcast
-  v8(__m512d a) : v(a) {}                 // NOLINT
-};
-inline v8 operator+(v8 a, v8 b) {
-  return _mm512_add_pd(a.v, b.v);
-}
-inline v8 operator-(v8 a, v8 b) {
-  return _mm512_sub_pd(a.v, b.v);
-}
-inline v8 operator*(v8 a, v8 b) {
-  return _mm512_mul_pd(a.v, b.v);
-}
-inline v8 negated(v8 a) {
-  return _mm512_xor_pd(a.v, _mm512_set1_pd(-0.0));
-}
-inline v8 high_bits(v8 a) {
-  return _mm512_and_pd(a.v, _mm512_castsi512_pd(_mm512_set1_epi64(static_cast<long long>(
-                                ~((std::uint64_t{1} << 27) - 1)))));
-}
 
 // The table look-ups load each lane's row (this processor's gathers
 // measured three times slower than the loads one by one): a pair of
@@ -108,30 +78,6 @@ inline void log10_table(v8 x, v8* z, v8* kd, log10_row<v8>* row) {
   column_pair(&log10_bins[0][2], at, &row->inv_lo, &row->t_hi);
   row->t_lo = column(&log10_bins[0][4], at);
 }
-
-// The lanes of a and b that hold the same value, as bits 0 to 7 (a NaN
-// equals nothing, as in SSE2's comparison).
-inline int equal_lanes(v8 a, v8 b) {
-  return _mm512_cmp_pd_mask(a.v, b.v, _CMP_EQ_OQ);
-}
-
-// Whether every lane of a lies in [lo, hi] (a NaN does not).
-inline bool within(v8 a, double lo, double hi) {
-  return (_mm512_cmp_pd_mask(a.v, _mm512_set1_pd(lo), _CMP_GE_OQ) &
-          _mm512_cmp_pd_mask(a.v, _mm512_set1_pd(hi), _CMP_LE_OQ)) == 0xff;
-}
-
-template <>
-struct lanes<v8> {
-  static constexpr int n = 8;
-  static v8 load(const double* p) { return _mm512_loadu_pd(p); }
-  static void store(double* p, v8 v) { _mm512_storeu_pd(p, v.v); }
-  static v8 powers_of_two(const int* m) {
-    const __m256i e = _mm256_add_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m)), _mm256_set1_epi32(1023));
-    return _mm512_castsi512_pd(_mm512_slli_epi64(_mm512_cvtepi32_epi64(e), 52));
-  }
-};
 
 }  // namespace
 

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "peakrisk/numeric/internal/count_above.hpp"
+#include "peakrisk/numeric/internal/lanes_sse2.hpp"
+#include "peakrisk/numeric/internal/twin.hpp"
+
 namespace peakrisk {
 
 namespace {
@@ -270,6 +274,24 @@ void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int coun
 
   for (int g = 0; g < rb.n_groups; ++g) group[rb.group_bin[g]] = 0;
   std::fill(counts, counts + bins.last + 1, 0u);
+}
+
+std::int64_t count_above(lane_path path, std::int32_t n, dvec x, double bound) {
+  // The path's blocks, then SSE2's two pairs for what is left of a wider
+  // path, then one at a time.
+  const double* const a = &x[1];
+  std::int64_t above = 0;
+  std::int32_t i = 0;
+#if defined(PEAKRISK_WIDE_LANES)
+  if (path == lane_path::avx512) i = count_above_avx512(i, n, a, bound, &above);
+  if (path == lane_path::avx2) i = count_above_avx2(i, n, a, bound, &above);
+#endif
+#if defined(__SSE2__)
+  if (path != lane_path::scalar)
+    i = count_above_in_blocks<twin<d2>>(i, n, a, bound, &above);
+#endif
+  for (; i < n; ++i) above += a[i] > bound;
+  return above;
 }
 
 }  // namespace peakrisk

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
@@ -35,5 +36,10 @@ namespace peakrisk {
 // values[i] receives the ranks[i]-th smallest element.
 void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int count,
                   double* values);
+
+// The values of x[1..n] above bound (a NaN is not), on a path of lanes.hpp
+// that the processor has (has_lane_path): one comparison per value, so the
+// same count on every path.
+std::int64_t count_above(lane_path path, std::int32_t n, dvec x, double bound);
 
 }  // namespace peakrisk

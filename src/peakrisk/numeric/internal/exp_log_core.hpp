@@ -1,11 +1,11 @@
 // The cores of exp_log.cpp's exponential and logarithms, as templates over
 // the lane type V: double for one value, a type of the array forms' lanes
-// for several (SSE2's in exp_log.cpp, AVX2's and AVX-512's in
-// exp_log_avx2.cpp and exp_log_avx512.cpp). Every instantiation runs the
-// same operations in the same order, each an IEEE operation on each lane,
-// so a value's result is the same bits on every path. A lane type brings
-// its own table look-ups (exp_table, log_table, log10_table), tests
-// (within, equal_lanes), bit operations (negated, high_bits) and lanes<V>.
+// for several (lanes_sse2.hpp, lanes_avx2.hpp, lanes_avx512.hpp, and their
+// twins). Every instantiation runs the same operations in the same order,
+// each an IEEE operation on each lane, so a value's result is the same bits
+// on every path. A lane type brings its arithmetic, tests and bit
+// operations from its header, and its table look-ups (exp_table, log_table,
+// log10_table) from the file of its instruction set.
 //
 // Everything here has internal linkage: each translation unit that includes
 // it compiles its own copy for its own instruction set. A shared copy (an
@@ -21,6 +21,7 @@
 #include "peakrisk/numeric/arrays.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/exp_log_tables.inc"
+#include "peakrisk/numeric/internal/twin.hpp"
 
 namespace peakrisk {
 
@@ -117,44 +118,11 @@ struct log10_row {
   V c, inv_hi, inv_lo, t_hi, t_lo;
 };
 
-// Loading, storing and scaling lanes: lanes<V>::n values at a time.
-template <class V>
-struct lanes;
-
-// Two of a lane type side by side, each operation on both: two independent
-// chains in one stream of instructions, so that the processor overlaps
-// their latencies (one register alone waits on each step's result).
-template <class V>
-struct twin {
-  V a, b;
-  twin() = default;
-  twin(double x) : a(x), b(x) {}  // NOLINT: constants broadcast
-  twin(V x, V y) : a(x), b(y) {}
-};
-template <class V>
-twin<V> operator+(twin<V> x, twin<V> y) {
-  return {x.a + y.a, x.b + y.b};
-}
-template <class V>
-twin<V> operator-(twin<V> x, twin<V> y) {
-  return {x.a - y.a, x.b - y.b};
-}
-template <class V>
-twin<V> operator*(twin<V> x, twin<V> y) {
-  return {x.a * y.a, x.b * y.b};
-}
-template <class V>
-twin<V> negated(twin<V> x) {
-  return {negated(x.a), negated(x.b)};
-}
-template <class V>
-twin<V> high_bits(twin<V> x) {
-  return {high_bits(x.a), high_bits(x.b)};
-}
+// The table look-ups of twin<V> (twin.hpp), from those of V.
 template <class V>
 void exp_table(twin<V> kd, int* m, twin<V>* th, twin<V>* tl) {
   exp_table(kd.a, m, &th->a, &tl->a);
-  exp_table(kd.b, m + lanes<V>::n, &th->b, &tl->b);
+  exp_table(kd.b, m + V::n, &th->b, &tl->b);
 }
 template <class V>
 void log_table(twin<V> x, twin<V>* z, twin<V>* kd, twin<V>* inv, twin<V>* l_hi,
@@ -173,15 +141,6 @@ void log10_table(twin<V> x, twin<V>* z, twin<V>* kd, log10_row<twin<V>>* row) {
           {a.t_hi, b.t_hi},
           {a.t_lo, b.t_lo}};
 }
-template <class V>
-int equal_lanes(twin<V> a, twin<V> b) {
-  return equal_lanes(a.a, b.a) | equal_lanes(a.b, b.b) << lanes<V>::n;
-}
-template <class V>
-bool within(twin<V> a, double lo, double hi) {
-  return within(a.a, lo, hi) && within(a.b, lo, hi);
-}
-
 // exp(x + x_lo) = 2^m (hi + lo) for |x| <= 746, |x_lo| <= 2^-40 |x| + 2^-1000,
 // with hi in [0.99, 2) and hi + lo within about 2^-68 relative; m per lane.
 // Inlined into each caller, so that the parts stay in registers.
@@ -309,40 +268,16 @@ template <class V>
   return r;
 }
 
-template <>
-struct lanes<double> {
-  static constexpr int n = 1;
-  static double load(const double* p) { return *p; }
-  static void store(double* p, double v) { *p = v; }
-  static double powers_of_two(const int* m) {
-    return from_bits(static_cast<std::uint64_t>(m[0] + 1023) << 52);
-  }
-};
-template <class V>
-struct lanes<twin<V>> {
-  static constexpr int n = 2 * lanes<V>::n;
-  static twin<V> load(const double* p) {
-    return {lanes<V>::load(p), lanes<V>::load(p + lanes<V>::n)};
-  }
-  static void store(double* p, twin<V> v) {
-    lanes<V>::store(p, v.a);
-    lanes<V>::store(p + lanes<V>::n, v.b);
-  }
-  static twin<V> powers_of_two(const int* m) {
-    return {lanes<V>::powers_of_two(m), lanes<V>::powers_of_two(m + lanes<V>::n)};
-  }
-};
-
-// y[i] = portable_exp(x[i]) from i = first in blocks of lanes<V>::n while a whole
+// y[i] = portable_exp(x[i]) from i = first in blocks of V::n while a whole
 // block fits (y may be x); a block with an argument outside [-707, 709] (where
 // the result is a normal double and the scaling by 2^m a plain product; NaN
 // fails the test) one value at a time. Returns the first i not done.
 template <class V>
 std::int32_t exps_in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y) {
-  constexpr int n = lanes<V>::n;
+  constexpr int n = V::n;
   std::int32_t i = first;
   for (; i + n - 1 <= count; i += n) {
-    const V v = lanes<V>::load(&x[i]);
+    const V v = V::load(&x[i]);
     if (!within(v, -707.0, 709.0)) {
       for (int l = 0; l < n; ++l) y[i + l] = portable_exp(x[i + l]);
       continue;
@@ -350,7 +285,7 @@ std::int32_t exps_in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec
     int m[n];
     V hi, lo;
     exp_parts<V>(v, V(0.0), m, &hi, &lo);
-    lanes<V>::store(&y[i], (hi + lo) * lanes<V>::powers_of_two(m));
+    store(&y[i], (hi + lo) * V::powers_of_two(m));
   }
   return i;
 }
@@ -366,42 +301,42 @@ V log_of(V v) {
 // all finite, positive and normal.
 template <class V>
 std::int32_t logs_in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y) {
-  constexpr int n = lanes<V>::n;
+  constexpr int n = V::n;
   std::int32_t i = first;
   for (; i + n - 1 <= count; i += n) {
-    const V v = lanes<V>::load(&x[i]);
+    const V v = V::load(&x[i]);
     if (!within(v, smallest_normal, largest)) {
       for (int l = 0; l < n; ++l) y[i + l] = portable_log(x[i + l]);
       continue;
     }
-    lanes<V>::store(&y[i], log_of(v));
+    store(&y[i], log_of(v));
   }
   return i;
 }
 
 // portable_log10 over x[first..] by the short path where it applies, in blocks
-// of lanes<V>::n while a whole block fits (y may be x); the lanes it is not
+// of V::n while a whole block fits (y may be x); the lanes it is not
 // sure of, and blocks outside its range, by the accurate path. Returns the
 // first i not done. (Its own loop: measured faster than the short path
 // inside logs_in_blocks.)
 template <class V>
 std::int32_t log10s_in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y) {
-  constexpr int n = lanes<V>::n;
+  constexpr int n = V::n;
   std::int32_t i = first;
   for (; i + n - 1 <= count; i += n) {
-    const V v = lanes<V>::load(&x[i]);
+    const V v = V::load(&x[i]);
     if (!within(v, 0x1p-60, 0x1p60)) {
       if (within(v, smallest_normal, largest)) {
-        lanes<V>::store(&y[i], log10_of(v));
+        store(&y[i], log10_of(v));
       } else {
         for (int l = 0; l < n; ++l) y[i + l] = portable_log10(x[i + l]);
       }
       continue;
     }
     double kept[n];
-    lanes<V>::store(kept, v);
+    store(kept, v);
     int sure;
-    lanes<V>::store(&y[i], log10_short(v, &sure));
+    store(&y[i], log10_short(v, &sure));
     if (sure != (1 << n) - 1)
       for (int l = 0; l < n; ++l)
         if ((sure >> l & 1) == 0) y[i + l] = portable_log10(kept[l]);
