@@ -214,6 +214,12 @@ BENCHMARK(BM_statistics_full_sort)->Arg(1000)->Arg(10000);
 // resampled record's repeated peaks make them (about 36 in 100 of a
 // realization's risks).
 void select_risks(benchmark::State& state, bool with_grid) {
+  const auto path = static_cast<lane_path>(state.range(3));
+  if (!has_lane_path(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  state.SetLabel(std::string(lane_path_name(path)));
   const auto n = static_cast<std::int32_t>(state.range(0));
   const auto width = static_cast<double>(state.range(1));
   const double repeated = static_cast<double>(state.range(2)) / 100.0;
@@ -235,7 +241,7 @@ void select_risks(benchmark::State& state, bool with_grid) {
   for (auto _ : state) {
     for (std::int32_t i = 1; i <= n; ++i)
       work[i] = risks[static_cast<std::size_t>(i - 1)];
-    select_ranks(static_cast<std::uint32_t>(n), work, ranks.data(),
+    select_ranks(path, static_cast<std::uint32_t>(n), work, ranks.data(),
                  static_cast<int>(ranks.size()), found.data());
     benchmark::DoNotOptimize(found.data());
   }
@@ -247,8 +253,10 @@ void BM_select_five_ranks(benchmark::State& state) {
 void BM_select_with_grid(benchmark::State& state) {
   select_risks(state, true);
 }
-BENCHMARK(BM_select_five_ranks)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}});
-BENCHMARK(BM_select_with_grid)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}});
+// The fourth argument is the path of lanes.hpp, as BM_portable_array's.
+BENCHMARK(BM_select_five_ranks)
+    ->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}, {0, 1, 2, 3}});
+BENCHMARK(BM_select_with_grid)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}, {1, 3}});
 
 // The seed search of --seed-from-report over the 97201 clock values of an
 // hour under every zone, for intervals that accept a fraction 1e-2, 1.7e-4

@@ -33,7 +33,12 @@
 namespace peakrisk {
 
 // ranks[0..count-1]: ascending, each in 1..n (repeats allowed), count <= 128;
-// values[i] receives the ranks[i]-th smallest element.
+// values[i] receives the ranks[i]-th smallest element. On a path of
+// lanes.hpp that the processor has (has_lane_path), or on the widest it
+// has: the wider paths take the extremes and the packing into the ranks'
+// bins in their lanes, which compare and copy only, so the same values.
+void select_ranks(lane_path path, std::uint32_t n, dvec arr, const std::int32_t* ranks,
+                  int count, double* values);
 void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int count,
                   double* values);
 

@@ -276,8 +276,9 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
     // the risks.
     found.resize(plan.merged_ranks.size());
     column[mean_row] = mean;
-    select_ranks(static_cast<std::uint32_t>(n), risks, plan.merged_ranks.data(),
-                 static_cast<int>(plan.merged_ranks.size()), found.data());
+    select_ranks(plan.lanes, static_cast<std::uint32_t>(n), risks,
+                 plan.merged_ranks.data(), static_cast<int>(plan.merged_ranks.size()),
+                 found.data());
     for (int k = 1; k <= n_percentiles; ++k)
       column[k] = found[static_cast<std::size_t>(plan.statistic_at[k - 1])];
     for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
@@ -292,16 +293,17 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
     realization_statistics(risks, n, plan.ranks, true, column);
   } else {
     column[mean_row] = mean;
-    select_ranks(static_cast<std::uint32_t>(n), risks, plan.ranks, n_percentiles,
-                 &column[1]);
+    select_ranks(plan.lanes, static_cast<std::uint32_t>(n), risks, plan.ranks,
+                 n_percentiles, &column[1]);
   }
   for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
   if (plan.further.empty()) return;
   // The sort above only rearranged the risks: the r-th smallest is still the
   // r-th smallest.
   found.resize(plan.further_ranks.size());
-  select_ranks(static_cast<std::uint32_t>(n), risks, plan.further_ranks.data(),
-               static_cast<int>(plan.further_ranks.size()), found.data());
+  select_ranks(plan.lanes, static_cast<std::uint32_t>(n), risks,
+               plan.further_ranks.data(), static_cast<int>(plan.further_ranks.size()),
+               found.data());
   for (std::size_t g = 0; g < found.size(); ++g)
     plan.further[g].matrix[plan.further[g].row][j] = found[g];
 }
