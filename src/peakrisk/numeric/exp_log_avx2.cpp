@@ -18,7 +18,8 @@ namespace {
 // in another, so that one unpack puts each column in lane order; a single
 // column one value at a time. at[l] is lane l's offset into the table,
 // whose rows start at base.
-inline void column_pair(const double* base, const int* at, v4* a, v4* b) {
+[[gnu::always_inline]] inline void column_pair(const double* base, const int* at, v4* a,
+                                               v4* b) {
   auto rows = [&](int l0, int l1) {
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(base + at[l0])),
                                 _mm_loadu_pd(base + at[l1]), 1);
@@ -28,13 +29,13 @@ inline void column_pair(const double* base, const int* at, v4* a, v4* b) {
   *b = _mm256_unpackhi_pd(even, odd);
 }
 
-inline v4 column(const double* base, const int* at) {
+[[gnu::always_inline]] inline v4 column(const double* base, const int* at) {
   return _mm256_set_pd(base[at[3]], base[at[2]], base[at[1]], base[at[0]]);
 }
 
 // The exponential's table as the one-value form reads it: k = (int) kd,
 // j = k & 127, m = (k - j) / 128 (exact: the arithmetic shift), and row j.
-inline void exp_table(v4 kd, int* m, v4* th, v4* tl) {
+[[gnu::always_inline]] inline void exp_table(v4 kd, int* m, v4* th, v4* tl) {
   const __m128i k = _mm256_cvttpd_epi32(kd.v);
   const __m128i j = _mm_and_si128(k, _mm_set1_epi32(127));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(m), _mm_srai_epi32(_mm_sub_epi32(k, j), 7));
@@ -46,7 +47,7 @@ inline void exp_table(v4 kd, int* m, v4* th, v4* tl) {
 // The logarithm's bins, the same integers as the one-value form: the offset
 // of each lane's row in a table of `width` columns, k from the top 32 bits
 // of tmp shifted by 20, z. For normal x only.
-inline void log_bins(v4 x, int width, v4* z, v4* kd, int* at) {
+[[gnu::always_inline]] inline void log_bins(v4 x, int width, v4* z, v4* kd, int* at) {
   const __m256i ix = _mm256_castpd_si256(x.v);
   const __m256i tmp = _mm256_sub_epi64(ix, _mm256_set1_epi64x(0x3fe6000000000000));
   const __m256i odd = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
@@ -63,14 +64,15 @@ inline void log_bins(v4 x, int width, v4* z, v4* kd, int* at) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(offsets));
 }
 
-inline void log_table(v4 x, v4* z, v4* kd, v4* inv, v4* l_hi, v4* l_lo) {
+[[gnu::always_inline]] inline void log_table(v4 x, v4* z, v4* kd, v4* inv, v4* l_hi,
+                                             v4* l_lo) {
   alignas(16) int at[4];
   log_bins(x, 3, z, kd, at);
   column_pair(&log_inv[0][0], at, inv, l_hi);
   *l_lo = column(&log_inv[0][2], at);
 }
 
-inline void log10_table(v4 x, v4* z, v4* kd, log10_row<v4>* row) {
+[[gnu::always_inline]] inline void log10_table(v4 x, v4* z, v4* kd, log10_row<v4>* row) {
   alignas(16) int at[4];
   log_bins(x, 5, z, kd, at);
   column_pair(&log10_bins[0][0], at, &row->c, &row->inv_hi);
