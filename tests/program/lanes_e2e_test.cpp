@@ -3,9 +3,15 @@
 // path, with one thread and with every core, by selection and by the full
 // sort; the further outputs and the counts above targets the same bytes on
 // every path as on the scalar one (their times aside). A path this processor
-// lacks is skipped with the reason, and forcing it fails by name.
+// lacks is skipped with the reason, and forcing it fails by name. And the
+// program on emulated older processors (QEMU's user mode): every recorded
+// byte on the widest path each has and on each path forced, the wider ones
+// refused by name, so that no instruction of a wider set runs where the
+// processor lacks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -156,6 +162,70 @@ TEST(LanePathSwitch, AForcedPathTheRunCannotTakeFailsByName) {
   }
   if (cases.size() == 1)
     std::printf("every path is on this processor: only a name that is no path refused\n");
+}
+
+// QEMU's processor models, emulated instruction by instruction: its base
+// x86-64 (SSE2, no AVX) and its widest (AVX2, no AVX-512); an instruction
+// of a set the model lacks stops the program (SIGILL).
+struct emulated {
+  std::string model;
+  std::vector<std::string> paths;  // what the program finds on it
+};
+
+std::string shell_quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+TEST(OlderProcessors, EveryRecordedByteOnEachPathAndTheWiderOnesRefused) {
+  if (std::system("command -v qemu-x86_64 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no qemu-x86_64 (Debian's qemu-user) to emulate older processors";
+  const emulated models[] = {{"qemu64", {"scalar", "sse2"}},
+                             {"max", {"scalar", "sse2", "avx2"}}};
+  const auto cases = golden_cases();
+  for (const emulated& m : models) {
+    // The default path, the widest the model has, on every case and both
+    // thread counts; then each path forced, on the first case.
+    std::vector<std::pair<std::string, std::string>> runs;  // lanes, options
+    for (const char* options : {"", "--threads 0"}) runs.push_back({"", options});
+    for (const std::string& p : m.paths) runs.push_back({p, "--threads 0"});
+    for (std::size_t r = 0; r < runs.size(); ++r)
+      for (const auto& c : cases) {
+        if (r >= 2 && &c != &cases.front()) break;
+        scratch_dir dir;
+        dir.write("case.in", case_input(c));
+        const std::string how =
+            m.model + " " + runs[r].first + " " + runs[r].second + " " + c.name;
+        const int status = run_shell(
+            dir, "printf '\\n\\n' | " +
+                     (runs[r].first.empty() ? std::string("env -u PEAKRISK_LANES")
+                                            : "env PEAKRISK_LANES=" + runs[r].first) +
+                     " qemu-x86_64 -cpu " + m.model + " \"$PEAKRISK\" --seed " + c.seed +
+                     " " + runs[r].second + " case.in " + shell_quoted(c.batch));
+        ASSERT_EQ(status, 0) << how << dir.read(".stderr");
+        EXPECT_EQ(dir.read(".stderr"), recorded(c, "err")) << how;
+        EXPECT_EQ(dir.read(".stdout"), recorded(c, "out")) << how;
+        EXPECT_EQ(dir.read("case.dr"), recorded(c, "dr")) << how;
+        EXPECT_EQ(dir.read("case.pct"), recorded(c, "pct")) << how;
+        EXPECT_EQ(from_seed_line(dir.read("case.rpt")), recorded(c, "rpt")) << how;
+      }
+    std::string has;
+    for (const std::string& p : m.paths) has += (has.empty() ? "" : ", ") + p;
+    for (const lane_path p : peakrisk::every_lane_path) {
+      const std::string name = name_of(p);
+      if (std::find(m.paths.begin(), m.paths.end(), name) != m.paths.end()) continue;
+      scratch_dir dir;
+      dir.write("in.txt", input_text(fixture_items()));
+      const int status = run_shell(dir, "PEAKRISK_LANES=" + name + " qemu-x86_64 -cpu " +
+                                            m.model + " \"$PEAKRISK\" --seed 5 in.txt 1");
+      EXPECT_NE(status, 0) << m.model << " " << name;
+      EXPECT_NE(dir.read(".stderr").find(
+                    "PEAKRISK_LANES=" + name + ": this processor has no " + name +
+                    " path for the finishing work (it has " + has + ")"),
+                std::string::npos)
+          << m.model << ": " << dir.read(".stderr");
+      EXPECT_FALSE(dir.exists("dose.txt")) << m.model << " " << name;
+    }
+  }
 }
 
 }  // namespace
