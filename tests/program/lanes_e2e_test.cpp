@@ -69,11 +69,7 @@ TEST_P(LanePaths, EveryRecordedByteOnThePath) {
       std::string how = c.name;
       for (const auto& o : options) how += " " + o;
       ASSERT_EQ(r.status, 0) << how << r.err;
-      EXPECT_EQ(r.err, recorded(c, "err")) << how;
-      EXPECT_EQ(r.out, recorded(c, "out")) << how;
-      EXPECT_EQ(dir.read("case.dr"), recorded(c, "dr")) << how;
-      EXPECT_EQ(dir.read("case.pct"), recorded(c, "pct")) << how;
-      EXPECT_EQ(from_seed_line(dir.read("case.rpt")), recorded(c, "rpt")) << how;
+      expect_as_recorded(c, dir, r.out, r.err, how);
     }
 }
 
@@ -202,11 +198,7 @@ TEST(OlderProcessors, EveryRecordedByteOnEachPathAndTheWiderOnesRefused) {
                      " qemu-x86_64 -cpu " + m.model + " \"$PEAKRISK\" --seed " + c.seed +
                      " " + runs[r].second + " case.in " + shell_quoted(c.batch));
         ASSERT_EQ(status, 0) << how << dir.read(".stderr");
-        EXPECT_EQ(dir.read(".stderr"), recorded(c, "err")) << how;
-        EXPECT_EQ(dir.read(".stdout"), recorded(c, "out")) << how;
-        EXPECT_EQ(dir.read("case.dr"), recorded(c, "dr")) << how;
-        EXPECT_EQ(dir.read("case.pct"), recorded(c, "pct")) << how;
-        EXPECT_EQ(from_seed_line(dir.read("case.rpt")), recorded(c, "rpt")) << how;
+        expect_as_recorded(c, dir, dir.read(".stdout"), dir.read(".stderr"), how);
       }
     std::string has;
     for (const std::string& p : m.paths) has += (has.empty() ? "" : ", ") + p;

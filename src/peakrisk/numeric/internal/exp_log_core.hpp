@@ -268,50 +268,47 @@ template <class V>
   return r;
 }
 
-// y[i] = portable_exp(x[i]) from i = first in blocks of V::n while a whole
-// block fits (y may be x); a block with an argument outside [-707, 709] (where
-// the result is a normal double and the scaling by 2^m a plain product; NaN
-// fails the test) one value at a time. Returns the first i not done.
+// y[i] = one(x[i]) from i = first in blocks of V::n while a whole block fits
+// (y may be x), by lanes(v) on a block whose arguments all lie in [lo, hi]
+// (NaN fails the test), one value at a time on the others. Returns the
+// first i not done.
+template <class V, class Lanes>
+std::int32_t in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y, double lo,
+                       double hi, double (*one)(double), Lanes lanes) {
+  constexpr int n = V::n;
+  std::int32_t i = first;
+  for (; i + n - 1 <= count; i += n) {
+    const V v = V::load(&x[i]);
+    if (!within(v, lo, hi)) {
+      for (int l = 0; l < n; ++l) y[i + l] = one(x[i + l]);
+      continue;
+    }
+    store(&y[i], lanes(v));
+  }
+  return i;
+}
+
+// portable_exp in blocks: on [-707, 709] the result is a normal double and
+// the scaling by 2^m a plain product.
 template <class V>
 std::int32_t exps_in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y) {
-  constexpr int n = V::n;
-  std::int32_t i = first;
-  for (; i + n - 1 <= count; i += n) {
-    const V v = V::load(&x[i]);
-    if (!within(v, -707.0, 709.0)) {
-      for (int l = 0; l < n; ++l) y[i + l] = portable_exp(x[i + l]);
-      continue;
-    }
-    int m[n];
+  return in_blocks<V>(first, count, x, y, -707.0, 709.0, portable_exp, [](V v) {
+    int m[V::n];
     V hi, lo;
     exp_parts<V>(v, V(0.0), m, &hi, &lo);
-    store(&y[i], (hi + lo) * V::powers_of_two(m));
-  }
-  return i;
+    return (hi + lo) * V::powers_of_two(m);
+  });
 }
 
-template <class V>
-V log_of(V v) {
-  V hi, lo;
-  log_parts(v, &hi, &lo);
-  return hi + lo;
-}
-
-// The same for portable_log, the lanes form on blocks whose arguments are
-// all finite, positive and normal.
+// portable_log in blocks, on finite, positive, normal arguments.
 template <class V>
 std::int32_t logs_in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y) {
-  constexpr int n = V::n;
-  std::int32_t i = first;
-  for (; i + n - 1 <= count; i += n) {
-    const V v = V::load(&x[i]);
-    if (!within(v, smallest_normal, largest)) {
-      for (int l = 0; l < n; ++l) y[i + l] = portable_log(x[i + l]);
-      continue;
-    }
-    store(&y[i], log_of(v));
-  }
-  return i;
+  return in_blocks<V>(first, count, x, y, smallest_normal, largest, portable_log,
+                      [](V v) {
+                        V hi, lo;
+                        log_parts(v, &hi, &lo);
+                        return hi + lo;
+                      });
 }
 
 // portable_log10 over x[first..] by the short path where it applies, in blocks
