@@ -172,7 +172,24 @@ std::string shell_quoted(const std::string& s) {
   return "'" + s + "'";
 }
 
+// Whether the program is built with AddressSanitizer, whose shadow memory
+// the emulator cannot give it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 TEST(OlderProcessors, EveryRecordedByteOnEachPathAndTheWiderOnesRefused) {
+  if (sanitized)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in the emulator; the "
+                    "build without sanitizers runs this test";
   if (std::system("command -v qemu-x86_64 >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "no qemu-x86_64 (Debian's qemu-user) to emulate older processors";
   const emulated models[] = {{"qemu64", {"scalar", "sse2"}},
