@@ -18,9 +18,11 @@ const processor& this_processor() {
     processor q;
 #if defined(PEAKRISK_WIDE_LANES)
     __builtin_cpu_init();
-    q.avx2 = __builtin_cpu_supports("avx2") != 0;
-    q.avx512 =
-        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0;
+    // The wider files are compiled with what AVX2 implies (POPCNT among
+    // it), the widest with AVX2 too.
+    q.avx2 = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+    q.avx512 = q.avx2 && __builtin_cpu_supports("avx512f") != 0 &&
+               __builtin_cpu_supports("avx512dq") != 0;
 #endif
     return q;
   }();
