@@ -193,4 +193,38 @@ TEST(NormalCdf, SummedFormAddsTheValuesInIndexOrderOnEveryPath) {
   }
 }
 
+// The risks of a probit line on every path: the line's values left in t and
+// the risks and their sum as the loop of products and the scalar summed form
+// give them, for lines whose probits stay in the body and one that leaves it.
+TEST(NormalCdf, ProbitRisksAreTheLinesValuesThenTheSummedFormOnEveryPath) {
+  std::vector<double> logs;
+  for (int i = 0; i <= 1030; ++i) logs.push_back(-1.0 + 3.0 * i / 1030 + 1e-9 * (i % 3));
+  struct line {
+    double slope, intercept;
+  } lines[] = {{2.1, -5.8}, {-0.7, 0.3}, {9.0, -1.0}};
+  for (const peakrisk::lane_path path : available_paths())
+    for (const line l : lines)
+      for (const std::size_t count : {logs.size(), std::size_t{1}, std::size_t{31}}) {
+        std::vector<double> want_t(logs.begin(), logs.begin() + static_cast<long>(count));
+        for (double& t : want_t) t = t * l.slope + l.intercept;
+        std::vector<double> want_p(count);
+        double want_sum = 0.5;
+        peakrisk::normal_cdfs_summed(peakrisk::lane_path::scalar,
+                                     static_cast<std::int32_t>(count),
+                                     peakrisk::dvec{want_t.data(), -1},
+                                     peakrisk::dvec{want_p.data(), -1}, &want_sum);
+        std::vector<double> t(logs.begin(), logs.begin() + static_cast<long>(count));
+        std::vector<double> p(count);
+        double sum = 0.5;
+        peakrisk::probit_risks_summed(path, static_cast<std::int32_t>(count),
+                                      peakrisk::dvec{t.data(), -1}, l.slope, l.intercept,
+                                      peakrisk::dvec{p.data(), -1}, &sum);
+        const std::string how = std::string(peakrisk::lane_path_name(path)) + ", slope " +
+                                std::to_string(l.slope) + ", " + std::to_string(count);
+        EXPECT_EQ(std::memcmp(t.data(), want_t.data(), count * sizeof(double)), 0) << how;
+        EXPECT_EQ(std::memcmp(p.data(), want_p.data(), count * sizeof(double)), 0) << how;
+        EXPECT_EQ(std::memcmp(&sum, &want_sum, sizeof sum), 0) << how;
+      }
+}
+
 }  // namespace

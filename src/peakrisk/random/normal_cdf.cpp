@@ -41,9 +41,24 @@ double normal_cdf(double x) {
 
 namespace {
 
-void staged(lane_path path, std::int32_t count, dvec x, dvec p, double* sum) {
-  // exponential_of(|x[i]|) for every i, the exponentials several at a time.
-  for (std::int32_t i = 1; i <= count; ++i) {
+void staged(lane_path path, std::int32_t count, dvec x, dvec p, double* sum,
+            const probit_line* line = nullptr) {
+  // The line's values, and the exponentials' arguments, on the path's lanes
+  // (then SSE2's two pairs for what is left of a wider path, then one at a
+  // time); the exponentials several at a time.
+  std::int32_t first = 0;
+#if defined(PEAKRISK_WIDE_LANES)
+  if (path == lane_path::avx512)
+    first = normal_arguments_avx512(first, count, &x[1], &p[1], line);
+  if (path == lane_path::avx2)
+    first = normal_arguments_avx2(first, count, &x[1], &p[1], line);
+#endif
+#if defined(__SSE2__)
+  if (path != lane_path::scalar)
+    first = arguments_in_blocks<twin<d2>>(first, count, &x[1], &p[1], line);
+#endif
+  for (std::int32_t i = first + 1; i <= count; ++i) {
+    if (line != nullptr) x[i] = x[i] * line->slope + line->intercept;
     const double z = std::fabs(x[i]);
     p[i] = -0.5 * z * z;
   }
@@ -92,6 +107,12 @@ void normal_cdfs(lane_path path, std::int32_t count, dvec x, dvec p) {
 
 void normal_cdfs_summed(lane_path path, std::int32_t count, dvec x, dvec p, double* sum) {
   staged(path, count, x, p, sum);
+}
+
+void probit_risks_summed(lane_path path, std::int32_t count, dvec t, double slope,
+                         double intercept, dvec p, double* sum) {
+  const probit_line line{slope, intercept};
+  staged(path, count, t, p, sum, &line);
 }
 
 void normal_cdfs(std::int32_t count, dvec x, dvec p) {

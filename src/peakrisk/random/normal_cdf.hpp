@@ -41,4 +41,10 @@ void normal_cdfs(std::int32_t count, dvec x, dvec p);
 void normal_cdfs_summed(lane_path path, std::int32_t count, dvec x, dvec p, double* sum);
 void normal_cdfs_summed(std::int32_t count, dvec x, dvec p, double* sum);
 
+// The risks of a probit line: t[i] replaced by t[i] * slope + intercept,
+// then normal_cdfs_summed of it; the same values as that loop and that
+// call, the line's products in the call's first stage.
+void probit_risks_summed(lane_path path, std::int32_t count, dvec t, double slope,
+                         double intercept, dvec p, double* sum);
+
 }  // namespace peakrisk

@@ -1,4 +1,4 @@
-// normal_cdfs' body in the lanes of AVX2 (normal_cdf_wide.hpp). The build
+// normal_cdfs' stages in the lanes of AVX2 (normal_cdf_wide.hpp). The build
 // compiles this file alone for them (never with fused multiply-add), and
 // only a processor that has them calls here.
 #include "peakrisk/random/internal/normal_cdf_wide.hpp"
@@ -10,6 +10,11 @@
 #include "peakrisk/random/internal/normal_cdf_body.hpp"
 
 namespace peakrisk {
+
+std::int32_t normal_arguments_avx2(std::int32_t first, std::int32_t count, double* x,
+                                   double* p, const probit_line* line) {
+  return arguments_in_blocks<v4>(first, count, x, p, line);
+}
 
 // Two registers side by side, so that each Horner step of one overlaps the
 // other's, then one for what is left.

@@ -258,9 +258,8 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
     peak_quantiles(plan.n_peaks, plan.tail, record, draw.scale, m,
                    convert_ivector(&values[start], 1, m), z);
     portable_log10s(plan.lanes, m, z, z);
-    for (std::int32_t i = 1; i <= m; ++i) z[i] = z[i] * draw.slope + draw.intercept;
     const dvec block_risks = convert_dvector(&risks[start], 1, m);
-    normal_cdfs_summed(plan.lanes, m, z, block_risks, &sum);
+    probit_risks_summed(plan.lanes, m, z, draw.slope, draw.intercept, block_risks, &sum);
     // Counted while the block is in cache, before the selection rearranges it.
     if (counting) count_above(*log, plan.lanes, block_risks, m, counts);
   }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "peakrisk/random/internal/normal_cdf_wide.hpp"
+
 namespace peakrisk {
 
 namespace {  // NOLINT(google-build-namespaces): see above
@@ -45,6 +47,27 @@ template <class V>
           z +
       V(q0);
   return num * e / den;
+}
+
+// The first stage, from first in blocks of V::n while a whole block fits:
+// x[i] replaced by x[i] slope + intercept when there is a line, then
+// p[i] = (-0.5 |x[i]|) |x[i]|, the argument of the exponential; the first
+// i not done.
+template <class V>
+std::int32_t arguments_in_blocks(std::int32_t first, std::int32_t count, double* x,
+                                 double* p, const probit_line* line) {
+  constexpr int n = V::n;
+  std::int32_t i = first;
+  for (; i + n <= count; i += n) {
+    V t = V::load(x + i);
+    if (line != nullptr) {
+      t = t * V(line->slope) + V(line->intercept);
+      store(x + i, t);
+    }
+    const V z = magnitude(t);
+    store(p + i, V(-0.5) * z * z);
+  }
+  return i;
 }
 
 // p[i] = body_tail(|x[i]|, p[i]) as the lower tail for x[i] < 0, 1 minus it
