@@ -1,9 +1,8 @@
 #!/bin/sh
 # The finishing work's paths (numeric/lanes.hpp), each forced by
 # PEAKRISK_LANES, against the NumPy peer (bench/numpy_peer.py), in one
-# sitting: for 1000 x 10000 one thread (taskset -c 2), two cores (taskset -c
-# 2,3, --threads 0) and every core; for 2000 x 100000 every core and two
-# cores. The runs take turns (each path, then the peer, REPEATS times) so
+# sitting: one thread (taskset -c 2), two cores (taskset -c 2,3, --threads
+# 0) and every core, for 1000 x 10000 and 2000 x 100000. The runs take turns (each path, then the peer, REPEATS times) so
 # that the ratios hold while the machine's speed drifts; the medians are
 # reported in ns per inner simulation, with the ratio peer / path, and the
 # machine's load before and after. A path the processor lacks is reported as
@@ -49,7 +48,7 @@ seconds() {  # command...: the wall seconds of one run
 }
 
 rows="1000x10000:one-thread 1000x10000:two-cores 1000x10000:all-cores
-      2000x100000:all-cores 2000x100000:two-cores"
+      2000x100000:one-thread 2000x100000:two-cores 2000x100000:all-cores"
 command_for() {  # size run path
   case $2 in
     one-thread) echo "env PEAKRISK_LANES=$3 taskset -c 2 $exe --seed 1 $1.in 1" ;;
@@ -93,8 +92,8 @@ done
 for size in 1000x10000 2000x100000; do
   sims=$((${size%x*} * ${size#*x}))
   for p in $paths; do
-    one=$(median "$work/$size-one-thread-$p" 2>/dev/null || true)
+    one=$(median "$work/$size-one-thread-$p")
     two=$(median "$work/$size-two-cores-$p")
-    [ -n "$one" ] && echo "$size $p: one thread / two cores = $(awk -v a="$one" -v b="$two" 'BEGIN { printf "%.2f", a / b }') (goal: close to 2)"
+    echo "$size $p: one thread / two cores = $(awk -v a="$one" -v b="$two" 'BEGIN { printf "%.2f", a / b }') (goal: close to 2)"
   done
 done
