@@ -40,8 +40,9 @@ std::uint32_t extremes_avx512(const double* a, std::uint32_t n, std::uint64_t* l
   return i;
 }
 
-// The lanes kept by comparing their bins with each wanted bin, and stored
-// by the compressing store, which writes the kept lanes alone, in order.
+// The lanes kept by comparing their bins with each wanted bin, moved to the
+// front in order by the compress and stored whole, the position advanced
+// past the kept (the compressing store to memory measured slower).
 std::uint32_t pack_avx512(const double* from, std::uint32_t n, double* to,
                           std::uint32_t* kept, std::uint64_t low, int shift,
                           const std::uint32_t* bins, int n_bins) {
@@ -56,7 +57,7 @@ std::uint32_t pack_avx512(const double* from, std::uint32_t n, double* to,
         _mm512_srl_epi64(_mm512_sub_epi64(_mm512_castpd_si512(x), base), by);
     __mmask8 keep = 0;
     for (int g = 0; g < n_bins; ++g) keep |= _mm512_cmpeq_epi64_mask(bin, wanted[g]);
-    _mm512_mask_compressstoreu_pd(to + k, keep, x);
+    _mm512_storeu_pd(to + k, _mm512_maskz_compress_pd(keep, x));
     k += static_cast<std::uint32_t>(__builtin_popcount(keep));
   }
   *kept = k;

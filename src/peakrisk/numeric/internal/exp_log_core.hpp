@@ -292,12 +292,13 @@ std::int32_t in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y, d
 // the scaling by 2^m a plain product.
 template <class V>
 std::int32_t exps_in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y) {
-  return in_blocks<V>(first, count, x, y, -707.0, 709.0, portable_exp, [](V v) {
-    int m[V::n];
-    V hi, lo;
-    exp_parts<V>(v, V(0.0), m, &hi, &lo);
-    return (hi + lo) * V::powers_of_two(m);
-  });
+  return in_blocks<V>(first, count, x, y, -707.0, 709.0, portable_exp,
+                      [](V v) [[gnu::always_inline]] {
+                        int m[V::n];
+                        V hi, lo;
+                        exp_parts<V>(v, V(0.0), m, &hi, &lo);
+                        return (hi + lo) * V::powers_of_two(m);
+                      });
 }
 
 // portable_log in blocks, on finite, positive, normal arguments.
