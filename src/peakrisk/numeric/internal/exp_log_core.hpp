@@ -288,28 +288,39 @@ std::int32_t in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y, d
   return i;
 }
 
+// The lanes forms of the blocks, as function objects whose call is always
+// inlined into the loop.
+struct exp_lanes {
+  template <class V>
+  [[gnu::always_inline]] V operator()(V v) const {
+    int m[V::n];
+    V hi, lo;
+    exp_parts<V>(v, V(0.0), m, &hi, &lo);
+    return (hi + lo) * V::powers_of_two(m);
+  }
+};
+
+struct log_lanes {
+  template <class V>
+  [[gnu::always_inline]] V operator()(V v) const {
+    V hi, lo;
+    log_parts(v, &hi, &lo);
+    return hi + lo;
+  }
+};
+
 // portable_exp in blocks: on [-707, 709] the result is a normal double and
 // the scaling by 2^m a plain product.
 template <class V>
 std::int32_t exps_in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y) {
-  return in_blocks<V>(first, count, x, y, -707.0, 709.0, portable_exp,
-                      [](V v) [[gnu::always_inline]] {
-                        int m[V::n];
-                        V hi, lo;
-                        exp_parts<V>(v, V(0.0), m, &hi, &lo);
-                        return (hi + lo) * V::powers_of_two(m);
-                      });
+  return in_blocks<V>(first, count, x, y, -707.0, 709.0, portable_exp, exp_lanes{});
 }
 
 // portable_log in blocks, on finite, positive, normal arguments.
 template <class V>
 std::int32_t logs_in_blocks(std::int32_t first, std::int32_t count, dvec x, dvec y) {
   return in_blocks<V>(first, count, x, y, smallest_normal, largest, portable_log,
-                      [](V v) {
-                        V hi, lo;
-                        log_parts(v, &hi, &lo);
-                        return hi + lo;
-                      });
+                      log_lanes{});
 }
 
 // portable_log10 over x[first..] by the short path where it applies, in blocks
