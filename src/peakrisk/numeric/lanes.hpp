@@ -10,6 +10,14 @@
 //           WebAssembly's 128-bit SIMD in the web page)
 //   avx2    four lanes of AVX2, with its gathers for the table look-ups
 //   avx512  eight lanes of AVX-512 (F and DQ)
+//
+// An array form that takes the lanes (the finishing work's, and a family's
+// draws and fits where they pay) takes the path as its first parameter, as
+// portable_exps does; its blocks are templates over the lane types of
+// internal/lanes_sse2.hpp, lanes_avx2.hpp and lanes_avx512.hpp (and their
+// twin.hpp), instantiated for the wider sets in files named *_avx2.cpp and
+// *_avx512.cpp, which the build compiles for that set alone. The nested
+// loop carries its path in loop_options::lanes and finish_plan::lanes.
 #pragma once
 
 #include <optional>
