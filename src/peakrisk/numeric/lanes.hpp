@@ -8,7 +8,7 @@
 //   scalar  one value at a time
 //   sse2    two pairs of SSE2 lanes side by side (every x86-64 processor;
 //           WebAssembly's 128-bit SIMD in the web page)
-//   avx2    four lanes of AVX2, with its gathers for the table look-ups
+//   avx2    four lanes of AVX2
 //   avx512  eight lanes of AVX-512 (F and DQ)
 //
 // An array form that takes the lanes (the finishing work's, and a family's
