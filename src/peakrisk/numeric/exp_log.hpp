@@ -52,10 +52,11 @@ double portable_tanh(double x);
 // the table rows lane by lane (AVX2's and AVX-512's gathers measured up to
 // three times slower on this project's processors). Measured per value over
 // blocks of 512 (BM_portable_array, on an AMD EPYC), exp: 5.4 ns scalar,
-// 2.6 SSE2, 1.6 AVX2, 0.8 AVX-512; log10: 8.1, 3.0, 2.1, 1.3. The array log10 takes a
-// shorter path for arguments in [2^-60, 2^60] with a test that proves its
-// result correctly rounded, and the accurate path for the about 2 in 100
-// that fail it: the same bits, at about two thirds of the cost.
+// 2.6 SSE2, 1.6 AVX2, 0.8 AVX-512; log10: 8.1, 3.0, 2.1, 1.3. The array
+// log10 takes a shorter path for arguments in [2^-60, 2^60] with a test
+// that proves its result correctly rounded, and the accurate path for the
+// about 2 in 100 that fail it: the same bits, at about two thirds of the
+// cost.
 void portable_exps(lane_path path, std::int32_t count, dvec x, dvec y);
 void portable_logs(lane_path path, std::int32_t count, dvec x, dvec y);
 void portable_log10s(lane_path path, std::int32_t count, dvec x, dvec y);
