@@ -1,22 +1,23 @@
-// Every entry point is reachable through the one umbrella header.
-#include <gtest/gtest.h>
+// Every entry point is reachable through the one umbrella header: a check
+// that this file compiles, made where the test programs are built.
+#include <type_traits>
 
 #include "peakrisk/peakrisk.hpp"
 
 namespace {
 
-TEST(Umbrella, DeclaresTheSubsystems) {
-  EXPECT_NE(
-      static_cast<peakrisk::dvec (*)(std::int32_t, std::int32_t)>(&peakrisk::dvector),
-      nullptr);
-  EXPECT_NE(&peakrisk::sort2, nullptr);
-  EXPECT_NE(static_cast<double (*)(std::int32_t*)>(&peakrisk::uniform01), nullptr);
-  EXPECT_NE(&peakrisk::peak_quantile, nullptr);
-  EXPECT_NE(&peakrisk::normal_cdf, nullptr);
-  EXPECT_NE(&peakrisk::report_file, nullptr);
-  EXPECT_NE(&peakrisk::run_nested_loop, nullptr);
-  EXPECT_NE(&peakrisk::run, nullptr);
-  EXPECT_EQ(peakrisk::lround(0.5), 0);  // the system's rounding, not the library's
-}
+template <class F>
+constexpr bool declared = std::is_function_v<std::remove_pointer_t<F>>;
+
+static_assert(declared<decltype(&peakrisk::sort2)>);
+static_assert(
+    declared<decltype(static_cast<double (*)(std::int32_t*)>(&peakrisk::uniform01))>);
+static_assert(declared<decltype(&peakrisk::peak_quantile)>);
+static_assert(declared<decltype(&peakrisk::normal_cdf)>);
+static_assert(declared<decltype(&peakrisk::report_file)>);
+static_assert(declared<decltype(&peakrisk::run_loop)>);
+static_assert(declared<decltype(&peakrisk::plan_run)>);
+static_assert(declared<decltype(&peakrisk::run)>);
+static_assert(declared<decltype(&peakrisk::qbeta)>);
 
 }  // namespace

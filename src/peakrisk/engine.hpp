@@ -12,6 +12,11 @@
 // extension), as the file gives it; the outputs' folder is the program's
 // business and means nothing here. The options' names below override the
 // file's.
+//
+// Every field is checked as the command line checks its option (the plan,
+// engine/plan.hpp): a bad request gives the program's status for it (1)
+// and its message, naming the option and what it may be, and the run does
+// not start.
 #pragma once
 
 #include <atomic>
@@ -34,7 +39,8 @@ struct run_request {
   std::string html, json, realizations;   // as --html/--json/--realizations: the names; empty: not written
   std::vector<double> targets;            // as --target R: risks whose exceedance the further outputs state
   std::optional<double> until_precise;    // as --until-precise TOL: more realizations until every table cell is within TOL
-  std::int32_t max_realizations = 0;      // as --max-realizations M, with until_precise; 0: what memory allows
+  std::int32_t max_realizations = 0;      // as --max-realizations M, with until_precise; 0: the default cap
+  bool outputs_anywhere = false;          // as --outputs-anywhere: a site file's names may lead out of its folder
   // Told, on the calling thread, after each realization is drawn: how many
   // of how many.
   std::function<void(std::int32_t done, std::int32_t total)> progress;

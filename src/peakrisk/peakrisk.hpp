@@ -71,14 +71,17 @@
 #include "peakrisk/writers/run_record.hpp"
 #include "peakrisk/writers/svg.hpp"
 
-// The input forms, read from their text.
+// The input forms, read from their text, and the rules of their values.
 #include "peakrisk/input/card.hpp"
+#include "peakrisk/input/rules.hpp"
+#include "peakrisk/input/site.hpp"
 
-// One run in-process: run() and the course of a run with its hooks.
+// One run in-process: run(), the plan of a run and the steps of its course.
 #include "peakrisk/engine.hpp"
+#include "peakrisk/engine/course.hpp"
 #include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/engine/plan.hpp"
 #include "peakrisk/engine/resources.hpp"
-#include "peakrisk/engine/session.hpp"
 
 // The program: command line, atomic commit of the files and the signals,
 // the seed from an archived report, the console routines.

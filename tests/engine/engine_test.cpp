@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "peakrisk/engine/session.hpp"
 #include "support/fixture.hpp"
 #include "support/golden.hpp"
 #include "support/process.hpp"
@@ -196,24 +195,6 @@ TEST(Engine, SiteFileGivesTheProgramsBytesUnderItsOwnNames) {
   // An option's name overrides the file's.
   q.html = "other.html";
   EXPECT_EQ(peakrisk::run(q).files[3].name, "other.html");
-}
-
-// The memory a site run needs, refused at the counts' place in the file.
-TEST(Engine, SiteRunThatDoesNotFitIsRefusedAtItsCounts) {
-  scratch_dir dir;
-  dir.write("case.in", input_text(fixture_items()));
-  const run_result converted = run_peakrisk(dir, {"--to-site", "case.in"});
-  ASSERT_EQ(converted.status, 0) << converted.err;
-  peakrisk::session_request request;
-  request.run.input_text = converted.out;
-  request.run.input_name = "case.toml";
-  peakrisk::session_hooks hooks;
-  hooks.memory.bytes = 1 << 16;
-  const peakrisk::session_result r = peakrisk::run_session(request, hooks);
-  ASSERT_TRUE(r.failed);
-  EXPECT_THAT(r.failed->message,
-              ::testing::StartsWith("case.toml:29:15: the run needs about "));
-  EXPECT_TRUE(r.files.empty());
 }
 
 }  // namespace

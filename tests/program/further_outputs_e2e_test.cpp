@@ -412,7 +412,6 @@ TEST(FurtherOutputs, BadNamesAndUnwritableFilesFailBeforeTheSimulation) {
        "--html ./report.txt names the same file as input item 4"},
       {{"--html", "a.out", "--realizations", "sub/../a.out"},
        "--realizations sub/../a.out names the same file as --html a.out"},
-      {{"--realizations", ""}, "the file name of --realizations is empty"},
   };
   for (const auto& c : cases) {
     const outputs o = run_with(fixture_items(), c.options);

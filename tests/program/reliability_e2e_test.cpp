@@ -309,9 +309,9 @@ TEST(FailFast, TheMemoryEstimateIsHeldAgainstTheAddressSpaceLimit) {
     const char* message;
   } cases[] = {
       {"10000000", "1", 1,
-       "the run needs about 229 MiB of memory for 501 realizations of 10000000 "
+       "the run needs about 245 MiB of memory for 501 realizations of 10000000 "
        "simulations, more than the "},
-      {"11", "4", 0, "--threads 4 would need about 289 MiB of memory, more than the "},
+      {"11", "4", 0, "--threads 4 would need about 305 MiB of memory, more than the "},
   };
   for (const auto& c : cases) {
     previous_run prev;
@@ -345,12 +345,12 @@ TEST(FailFast, WhatCannotFitOrComputeEndsTheRunBeforeTheLongWork) {
       {"a percentile matrix beyond any memory",
        {{5, "2147483647"}},
        {},
-       {"the run needs about 114689 MiB of memory for 2147483647 realizations of 11 "
+       {"the run needs about 229393 MiB of memory for 2147483647 realizations of 11 "
         "simulations, more than the "}},
       {"more threads than memory allows, then an unreachable interval",
        {{6, "100000000"}, {12, "5000"}, {13, "6000"}},
        {"--threads", "1024"},
-       {"--threads 1024 would need about 1148606 MiB of memory, more than the ",
+       {"--threads 1024 would need about 1148622 MiB of memory, more than the ",
         ": running with ", "cannot be reached"}},
       {"standard errors too large to compute with",
        {{8, "1e308"}, {10, "1e308"}},

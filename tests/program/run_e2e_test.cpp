@@ -435,16 +435,17 @@ TEST(CommandLine, OptionsAndTheirFailures) {
       {{"--seed", "12x", "in.txt", "1"}, "the value of --seed must be a whole number"},
       {{"--seed=", "in.txt", "1"}, "the value of --seed must be a whole number"},
       {{"--seed", "9223372036854775808", "in.txt", "1"},
-       "the value of --seed, \"9223372036854775808\", lies outside the seeds from "
-       "-1152921504606846976 to 1152921504606846976 (-2^60 to 2^60)"},
+       "--seed must be a whole number from -2^60 to 2^60 (-1152921504606846976 to "
+       "1152921504606846976), not 9223372036854775808"},
       {{"--seed=1152921504606846977", "in.txt", "1"},
-       "the value of --seed, \"1152921504606846977\", lies outside the seeds from "
-       "-1152921504606846976 to 1152921504606846976 (-2^60 to 2^60)"},
+       "--seed must be a whole number from -2^60 to 2^60 (-1152921504606846976 to "
+       "1152921504606846976), not 1152921504606846977"},
       {{"--seed", "-1152921504606846977", "in.txt", "1"},
-       "the value of --seed, \"-1152921504606846977\", lies outside the seeds from "
-       "-1152921504606846976 to 1152921504606846976 (-2^60 to 2^60)"},
+       "--seed must be a whole number from -2^60 to 2^60 (-1152921504606846976 to "
+       "1152921504606846976), not -1152921504606846977"},
       {{"--threads=1025", "in.txt", "1"},
-       "the value of --threads must be a whole number from 0 to 1024"},
+       "--threads must be a whole number from 0 to 1024, not 1025"},
+      {{"--realizations", "", "in.txt", "1"}, "the file name of --realizations is empty"},
   };
   for (const auto& c : failures) {
     const run_result r = run_peakrisk(dir, c.args);

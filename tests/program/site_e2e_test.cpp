@@ -313,7 +313,8 @@ TEST(SiteRun, BadInputIsRefusedByPlaceAndKeyAndNothingIsWritten) {
        "site.toml:1:1: missing table [run] (with its key \"realizations\")"},
       // values of the wrong type
       {"intercept = -5.8", "intercept = \"-5.8\"",
-       "site.toml:10:13: [dose_response] intercept must be a number, not a string"},
+       "site.toml:10:13: [dose_response] intercept must be a number, not a string "
+       "\"-5.8\": write the number without quotes"},
       {"realizations = 501", "realizations = 501.5",
        "site.toml:21:16: [run] realizations must be a whole number, not the "
        "floating-point number 501.5"},
@@ -321,7 +322,8 @@ TEST(SiteRun, BadInputIsRefusedByPlaceAndKeyAndNothingIsWritten) {
        "site.toml:7:14: [record] tail_peaks must be a whole number, not the "
        "floating-point number 3.0"},
       {"peaks = [12.0, 15.5,", "peaks = [12.0, \"15.5 ppb\",",
-       "site.toml:5:16: [record] peaks: peak 2 must be a number, not a string"},
+       "site.toml:5:16: [record] peaks: peak 2 must be a number, not a string \"15.5 "
+       "ppb\": give the number alone, without quotes (the units go in units = \"...\")"},
       // peaks that are not finite or not positive
       {"9.8, 20.1", "9.8, inf",
        "site.toml:5:27: [record] peaks: peak 4 must be a finite number, not an infinity"},
@@ -333,23 +335,27 @@ TEST(SiteRun, BadInputIsRefusedByPlaceAndKeyAndNothingIsWritten) {
        "site.toml:5:22: [record] peaks: peak 3 must be positive, not -9.8"},
       // out of range
       {"intercept_se = 0.6", "intercept_se = -0.6",
-       "site.toml:11:16: [dose_response] intercept_se must not be negative"},
+       "site.toml:11:16: [dose_response] intercept_se must be 0 or more, not -0.6"},
       {"correlation = -0.85", "correlation = -1.01",
-       "site.toml:14:15: [dose_response] correlation must lie between -1 and 1"},
+       "site.toml:14:15: [dose_response] correlation must lie between -1 and 1, not "
+       "-1.01"},
       {"minimum = 1.0", "minimum = 401.0",
        "site.toml:17:11: [allowed] minimum must not exceed [allowed] maximum"},
       {"realizations = 501", "realizations = 500",
-       "site.toml:21:16: [run] realizations must be at least 501"},
+       "site.toml:21:16: [run] realizations must be a whole number from 501 to "
+       "2147483647, not 500"},
       {"simulations = 11", "simulations = 10",
-       "site.toml:22:15: [run] simulations must be at least 11"},
+       "site.toml:22:15: [run] simulations must be a whole number from 11 to 2147483647, "
+       "not 10"},
       {"simulations = 11", "simulations = 2147483648",
-       "site.toml:22:15: [run] simulations must be at most 2147483647"},
+       "site.toml:22:15: [run] simulations must be a whole number from 11 to 2147483647, "
+       "not 2147483648"},
       {"tail_peaks = 3", "tail_peaks = 19",
        "site.toml:7:14: [record] tail_peaks must lie between 1 and 18 (the record's 20 "
-       "peaks less 2)"},
+       "peaks less 2), not 19"},
       {"tail_peaks = 3", "tail_peaks = 0",
        "site.toml:7:14: [record] tail_peaks must lie between 1 and 18 (the record's 20 "
-       "peaks less 2)"},
+       "peaks less 2), not 0"},
       {"tail_peaks = 3", "years = [2001, 2002]",
        "site.toml:7:9: [record] years holds 2 years for the 20 peaks of [record] peaks: "
        "it must hold one year per peak"},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "peakrisk/numeric/owned.hpp"
@@ -27,15 +28,10 @@ std::vector<double> percent_levels() {
 }
 
 struct logged_run {
-  realization_store store{n_outer, {percent_levels(), {}, {}, false}};
+  std::unique_ptr<realization_store> store;
   owned_dmatrix pct{1, 1, 1, 1};
-  const dvec& slope = store.log.slope;
-  const dvec& intercept = store.log.intercept;
-  const dvec& mean = store.log.resample_mean;
-  const dvec& scale = store.log.resample_scale;
-  const dvec& max = store.log.resample_max;
-  const dmat& statistics = store.log.statistics;
-  const dmat& grid = store.log.grid;
+  dvec slope, intercept, mean, scale, max;
+  dmat statistics, grid;
 };
 
 // The fixture's record and parameters.
@@ -52,11 +48,18 @@ void run(logged_run* r, bool keep_log, std::int32_t workers, bool full_sort) {
   loop_options options;
   options.workers = workers;
   options.full_sort = full_sort;
-  options.log = keep_log ? &r->store.log : nullptr;
   generator g = seeded_generator(777);
-  outcome<loop_result> done = run_nested_loop(s, g, options, {});
+  const log_contents contents{percent_levels(), {}, {}, false};
+  outcome<loop_run> done =
+      run_loop(s, g, options, {}, keep_log ? &contents : nullptr, std::nullopt);
   ASSERT_TRUE(done) << done.error().message;
-  r->pct = std::move(done->pct);
+  r->pct = std::move(done->result.pct);
+  if (!done->store) return;
+  r->store = std::move(done->store);
+  const realization_log& log = r->store->log;
+  r->slope = log.slope, r->intercept = log.intercept, r->mean = log.resample_mean;
+  r->scale = log.resample_scale, r->max = log.resample_max;
+  r->statistics = log.statistics, r->grid = log.grid;
 }
 
 TEST(RealizationLog, KeepingItChangesNothing) {

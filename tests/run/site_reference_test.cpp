@@ -27,9 +27,10 @@ using peakrisk_test::site_reference;
 site_file read_case(const site_reference& c) {
   std::vector<std::string> keys;
   for (const output_row& row : output_table) keys.push_back(row.key);
-  site_file s;
-  EXPECT_EQ(read_site(peakrisk_test::site_file_of(c), c.name + ".toml", keys, &s), "");
-  return s;
+  outcome<site_file> s =
+      read_site(peakrisk_test::site_file_of(c), c.name + ".toml", keys);
+  EXPECT_TRUE(s) << s.error().message;
+  return s ? *s : site_file{};
 }
 
 TEST(SiteReference, RecordsOfEveryLengthAsComputedIndependently) {

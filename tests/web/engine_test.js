@@ -153,8 +153,16 @@ test("options: a seed that is not a whole number and unknown options are refused
     assert.throws(() => peakriskRunEngine(engine, example, { seed }), RangeError, String(seed));
   assert.throws(() => peakriskRunEngine(engine, example, { threads: 2 }), TypeError);
   assert.throws(() => peakriskRunEngine(engine, example, { html: 3 }), TypeError);
-  // As the command line takes them: a sign, and the largest whole numbers.
-  for (const seed of ["+7", "-7", 7n, "9223372036854775807"])
-    assert.strictEqual(
-      peakriskRunEngine(engine, example.replace("1000 1000", "501 11"), { seed }).status, 0);
+  // As the command line takes them: a sign, and the seeds from -2^60 to
+  // 2^60; beyond them, the command line's status and message.
+  const small = example.replace("1000 1000", "501 11");
+  for (const seed of ["+7", "-7", 7n, "1152921504606846976", "-1152921504606846976"])
+    assert.strictEqual(peakriskRunEngine(engine, small, { seed }).status, 0, String(seed));
+  for (const seed of [2n ** 62n, "1152921504606846977"]) {
+    const r = peakriskRunEngine(engine, small, { seed });
+    assert.strictEqual(r.status, 1, String(seed));
+    assert.match(r.diagnostics, new RegExp("--seed must be a whole number from -2\\^60 to " +
+                                           "2\\^60 \\(.*\\), not " + String(seed)));
+    assert.deepStrictEqual(r.files, {});
+  }
 });

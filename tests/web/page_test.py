@@ -317,7 +317,7 @@ class Page(unittest.TestCase):
         b.click("#run")
         b.wait_for("document.getElementById('input-error').textContent !== ''")
         self.assertEqual(b.js("document.getElementById('input-error').textContent"),
-                         "Line 5: input item 5 (n_outer) must be at least 501")
+                         "Line 5: input item 5 (n_outer) must be a whole number from 501 to 2147483647, not 500")
         self.assertEqual(b.js("document.querySelector('#text-gutter .marked').textContent"),
                          "5")
         self.assertTrue(b.js("document.getElementById('results').hidden"))

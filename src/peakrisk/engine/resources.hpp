@@ -30,13 +30,7 @@ struct memory_limit {
   std::uint64_t per_thread_bytes = 0;
 };
 
-// The worker threads that fit in the limit: `workers`, or fewer when the
-// loop's memory with that many would exceed it, with the note that says so
-// in *note. extra_bytes: what the run holds besides (a realization log). A
-// run that does not fit even without workers fails with the figures.
-outcome<std::int32_t> fit_workers(std::int32_t n_outer, std::int32_t n_inner,
-                                  std::int32_t n_peaks, std::int32_t workers,
-                                  std::int32_t threads_asked, std::uint64_t extra_bytes,
-                                  const memory_limit& have, std::string* note);
+// Bytes as messages give them: "12 MiB", rounded up.
+std::string mib_text(std::uint64_t bytes);
 
 }  // namespace peakrisk

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "peakrisk/input/rules.hpp"
+
 namespace peakrisk {
 
 namespace {
@@ -35,9 +37,9 @@ std::string item_label(int item, const char* name) {
   return "input item " + std::to_string(item) + " (" + name + ")";
 }
 
-std::string too_long(int item, const char* name) {
-  return item_label(item, name) + " is longer than " + std::to_string(max_word_bytes) +
-         " bytes";
+failure too_long(int item, const char* name) {
+  return failure{item_label(item, name) + " is longer than " +
+                 std::to_string(max_word_bytes) + " bytes"};
 }
 
 // What a refusal of a word adds: nothing for a missing one, else the word.
@@ -51,21 +53,47 @@ const char* const shift_hint =
     "\n(items 1 to 4 are single words: a title or file name with spaces, or a missing "
     "name, shifts every later item)";
 
-std::string take_output_name(card_text& in, int item, const char* name,
+step_result take_output_name(card_text& in, int item, const char* name,
                              std::string* word) {
-  std::string refusal = take_word(in, item, name, word);
-  if (refusal.empty() && has_control_byte(*word))
-    refusal = item_label(item, name) + " holds a control byte, which no output file " +
-              "name may hold: " + peakrisk::quoted(*word);
-  return refusal;
+  if (step_result f = take_word(in, item, name, word)) return f;
+  if (has_control_byte(*word))
+    return failure{item_label(item, name) + " holds a control byte, which no output " +
+                   "file name may hold: " + peakrisk::quoted(*word)};
+  return std::nullopt;
 }
 
-std::string take_standard_error(card_text& in, int item, const char* name,
-                                double* value) {
-  std::string refusal = take_number(in, item, name, value);
-  if (refusal.empty() && *value < 0.0)
-    refusal = item_label(item, name) + " must not be negative";
-  return refusal;
+// The next word as a number that keeps the rule, which the refusal quotes.
+step_result take_ruled_number(card_text& in, int item, const char* name, rule r,
+                              double* value) {
+  const std::size_t at = in.at;
+  if (step_result f = take_number(in, item, name, value)) return f;
+  std::string word;
+  card_text again{in.text, at};
+  next_word(again, &word);
+  return check_number(r, *value, item_label(item, name), word);
+}
+
+// The next word as a count that keeps the rule, which bounds it to the
+// 32-bit range.
+step_result take_ruled_count(card_text& in, int item, const char* name, rule r,
+                             std::int32_t* value) {
+  std::string word;
+  const word_status status = next_word(in, &word);
+  if (status == word_status::too_long) return too_long(item, name);
+  const char* text = word.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text, &end, 10);
+  if (word.empty() || end != text + word.size())
+    return failure{item_label(item, name) + " is missing or not a whole number" +
+                   offending(word) + shift_hint};
+  // Beyond the 64-bit range: beyond every count's rule too.
+  if (errno == ERANGE)
+    v = v < 0 ? std::numeric_limits<long long>::min()
+              : std::numeric_limits<long long>::max();
+  if (step_result f = check_whole(r, v, item_label(item, name), word)) return f;
+  *value = static_cast<std::int32_t>(v);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -74,36 +102,19 @@ std::string_view without_byte_order_mark(std::string_view text) {
   return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
 }
 
-std::string take_word(card_text& in, int item, const char* name, std::string* word) {
+step_result take_word(card_text& in, int item, const char* name, std::string* word) {
   switch (next_word(in, word)) {
     case word_status::missing:
-      return item_label(item, name) + " is missing";
+      return failure{item_label(item, name) + " is missing"};
     case word_status::too_long:
       return too_long(item, name);
     case word_status::ok:
       break;
   }
-  return {};
+  return std::nullopt;
 }
 
-std::string take_count(card_text& in, int item, const char* name, std::int32_t* value) {
-  std::string word;
-  const word_status status = next_word(in, &word);
-  if (status == word_status::too_long) return too_long(item, name);
-  const char* text = word.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text, &end, 10);
-  if (word.empty() || end != text + word.size())
-    return item_label(item, name) + " is missing or not a whole number" + offending(word);
-  if (errno == ERANGE || v < std::numeric_limits<std::int32_t>::min() ||
-      v > std::numeric_limits<std::int32_t>::max())
-    return item_label(item, name) + " is outside the 32-bit range";
-  *value = static_cast<std::int32_t>(v);
-  return {};
-}
-
-std::string take_number(card_text& in, int item, const char* name, double* value) {
+step_result take_number(card_text& in, int item, const char* name, double* value) {
   std::string word;
   const word_status status = next_word(in, &word);
   if (status == word_status::too_long) return too_long(item, name);
@@ -111,81 +122,71 @@ std::string take_number(card_text& in, int item, const char* name, double* value
   char* end = nullptr;
   const double v = std::strtod(text, &end);
   if (word.empty() || end != text + word.size() || !std::isfinite(v))
-    return item_label(item, name) + " is missing or not a number" + offending(word);
+    return failure{item_label(item, name) + " is missing or not a number" +
+                   offending(word)};
   *value = v;
-  return {};
+  return std::nullopt;
 }
 
-std::string read_names_and_counts(card_text& in, card* c) {
+step_result read_names_and_counts(card_text& in, card* c) {
   run_setup* s = &c->setup;
   // The mark is no part of the title.
   if (in.at == 0) in.at = in.text.size() - without_byte_order_mark(in.text).size();
-  std::string r;
-  if (!(r = take_word(in, 1, "title", &s->title)).empty() ||
-      !(r = take_output_name(in, 2, "dose-risk file name", &c->names[0])).empty() ||
-      !(r = take_output_name(in, 3, "percentile file name", &c->names[1])).empty() ||
-      !(r = take_output_name(in, 4, "report file name", &c->names[2])).empty())
-    return r;
-  if (!(r = take_count(in, 5, "n_outer", &s->n_outer)).empty())
-    return r.find("whole number") != std::string::npos ? r + shift_hint : r;
-  if (s->n_outer < min_outer)
-    return "input item 5 (n_outer) must be at least " + std::to_string(min_outer);
-  if (!(r = take_count(in, 6, "n_inner", &s->n_inner)).empty())
-    return r.find("whole number") != std::string::npos ? r + shift_hint : r;
-  if (s->n_inner < min_inner)
-    return "input item 6 (n_inner) must be at least " + std::to_string(min_inner);
-  return {};
+  step_result f;
+  if ((f = take_word(in, 1, "title", &s->title)) ||
+      (f = take_output_name(in, 2, "dose-risk file name", &c->names[0])) ||
+      (f = take_output_name(in, 3, "percentile file name", &c->names[1])) ||
+      (f = take_output_name(in, 4, "report file name", &c->names[2])) ||
+      (f = take_ruled_count(in, 5, "n_outer", rule::realizations, &s->n_outer)) ||
+      (f = take_ruled_count(in, 6, "n_inner", rule::simulations, &s->n_inner)))
+    return f;
+  return std::nullopt;
 }
 
-std::string read_parameters(card_text& in, card* c) {
+step_result read_parameters(card_text& in, card* c) {
   run_setup* s = &c->setup;
-  std::string r;
-  if (!(r = take_number(in, 7, "intercept", &s->intercept)).empty() ||
-      !(r = take_standard_error(in, 8, "standard error of the intercept",
-                                &s->intercept_se))
-           .empty() ||
-      !(r = take_number(in, 9, "slope", &s->slope)).empty() ||
-      !(r = take_standard_error(in, 10, "standard error of the slope", &s->slope_se))
-           .empty() ||
-      !(r = take_number(in, 11, "rho", &s->rho)).empty())
-    return r;
-  if (!(s->rho >= -1.0 && s->rho <= 1.0))
-    return "input item 11 (rho) must lie between -1 and 1";
-  if (!(r = take_number(in, 12, "minimum allowed concentration", &s->min_conc)).empty() ||
-      !(r = take_number(in, 13, "maximum allowed concentration", &s->max_conc)).empty())
-    return r;
-  if (s->min_conc > s->max_conc)
-    return "input item 12 (minimum allowed concentration) must not exceed "
-           "input item 13 (maximum allowed concentration)";
-  return {};
+  step_result f;
+  if ((f = take_number(in, 7, "intercept", &s->intercept)) ||
+      (f = take_ruled_number(in, 8, "standard error of the intercept",
+                             rule::standard_error, &s->intercept_se)) ||
+      (f = take_number(in, 9, "slope", &s->slope)) ||
+      (f = take_ruled_number(in, 10, "standard error of the slope", rule::standard_error,
+                             &s->slope_se)) ||
+      (f = take_ruled_number(in, 11, "rho", rule::correlation, &s->rho)) ||
+      (f = take_number(in, 12, "minimum allowed concentration", &s->min_conc)) ||
+      (f = take_number(in, 13, "maximum allowed concentration", &s->max_conc)))
+    return f;
+  return check_interval(s->min_conc, s->max_conc,
+                        item_label(12, "minimum allowed concentration"),
+                        item_label(13, "maximum allowed concentration"));
 }
 
-std::string read_record(card_text& in, card* c) {
+step_result read_record(card_text& in, card* c) {
   std::vector<double> peaks;
   for (std::int32_t i = 1; i <= card_peaks; ++i) {
-    const int item = 13 + i;
     const std::string name = "peak " + std::to_string(i);
     double peak = 0.0;
-    const std::string r = take_number(in, item, name.c_str(), &peak);
-    if (!r.empty()) return r;
-    if (!(peak > 0.0)) return item_label(item, name.c_str()) + " must be positive";
+    if (step_result f = take_ruled_number(in, 13 + i, name.c_str(), rule::peak, &peak))
+      return f;
     peaks.push_back(peak);
   }
   c->setup.record = make_record(peaks, card_tail);
   c->peaks = peaks;
   if (!std::isfinite(c->setup.record.mean) || !std::isfinite(c->setup.record.variance))
-    return "the peak record (input items 14 to 49) is too large to compute with: its "
-           "mean or variance overflows";
-  return {};
+    return failure{
+        "the peak record (input items 14 to 49) is too large to compute with: its "
+        "mean or variance overflows"};
+  return std::nullopt;
 }
 
-std::string read_card(std::string_view text, card* c) {
+outcome<card> read_card(std::string_view text) {
+  card c;
   card_text in{text, 0};
-  std::string r;
-  if (!(r = read_names_and_counts(in, c)).empty() ||
-      !(r = read_parameters(in, c)).empty())
-    return r;
-  return read_record(in, c);
+  step_result f;
+  if ((f = read_names_and_counts(in, &c)) || (f = read_parameters(in, &c)) ||
+      (f = read_record(in, &c)))
+    return *f;
+  return c;
 }
 
 std::uint64_t count_remaining_words(card_text& in, bool* cut) {

@@ -2,9 +2,9 @@
 // text.
 //
 // Line breaks carry no meaning. Each reader takes the next word and checks
-// it against what the item must be. It returns an empty text when the item
-// is good and otherwise the refusal, which names the item by number and
-// name and quotes the offending word. The items are read in the three
+// it against what the item must be: nothing when the item is good, else
+// the failure, which names the item by number and name and quotes the
+// offending word. The items are read in the three
 // stages between which the set-up echoes them: items 1 to 6 (title, the
 // three output names, the two counts), items 7 to 13 (the dose-response
 // line and the allowed interval) and items 14 to 49 (the record, then
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "peakrisk/run/failure.hpp"
 #include "peakrisk/run/setup.hpp"
 #include "peakrisk/run/text.hpp"
 
@@ -44,21 +45,18 @@ struct card_text {
 };
 
 // The next word into *word; "input item N (name) is missing" at the end.
-std::string take_word(card_text& in, int item, const char* name, std::string* word);
-
-// The next word as a signed 32-bit whole number (decimal, optional sign).
-std::string take_count(card_text& in, int item, const char* name, std::int32_t* value);
+step_result take_word(card_text& in, int item, const char* name, std::string* word);
 
 // The next word as a finite double; nan and inf are refused.
-std::string take_number(card_text& in, int item, const char* name, double* value);
+step_result take_number(card_text& in, int item, const char* name, double* value);
 
-std::string read_names_and_counts(card_text& in, card* c);
-std::string read_parameters(card_text& in, card* c);
-std::string read_record(card_text& in, card* c);
+// The three stages; each value is checked by its rule (input/rules.hpp).
+step_result read_names_and_counts(card_text& in, card* c);
+step_result read_parameters(card_text& in, card* c);
+step_result read_record(card_text& in, card* c);
 
-// The three stages at once, for a caller that echoes nothing between them:
-// the first refusal, or empty with *c filled.
-std::string read_card(std::string_view text, card* c);
+// The three stages at once, for a caller that echoes nothing between them.
+outcome<card> read_card(std::string_view text);
 
 // The words left in the text, counted without keeping them; the count stops
 // (and *cut is set) after max_trailing_bytes.

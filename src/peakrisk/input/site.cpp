@@ -3,11 +3,13 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "peakrisk/input/card.hpp"
+#include "peakrisk/input/rules.hpp"
 #include "peakrisk/numeric/number_text.hpp"
 #include "peakrisk/run/realization.hpp"
 #include "peakrisk/run/text.hpp"
@@ -147,13 +149,19 @@ struct reader {
     return v;
   }
 
-  std::string missing(const toml::table* t, const std::string& table,
-                      const std::string& key) const {
+  failure missing(const toml::table* t, const std::string& table,
+                  const std::string& key) const {
     if (t == nullptr && !table.empty())
-      return position_text(file, 1, 1) + "missing table [" + table +
-             "] (with its key \"" + key + "\")";
-    return place_of_table(t) + "missing key \"" + key + "\"" +
-           (table.empty() ? std::string() : " in [" + table + "]");
+      return failure{position_text(file, 1, 1) + "missing table [" + table +
+                     "] (with its key \"" + key + "\")"};
+    return failure{place_of_table(t) + "missing key \"" + key + "\"" +
+                   (table.empty() ? std::string() : " in [" + table + "]")};
+  }
+
+  // A rule's failure at the value, its place first.
+  step_result at(const toml::node& v, step_result f) const {
+    if (f) f->message = place(v) + f->message;
+    return f;
   }
 };
 
@@ -180,8 +188,8 @@ std::string unknown_hint(const std::string& key, const std::string& table,
   return is_table ? "; did you mean [" + near + "]?" : "; did you mean \"" + near + "\"?";
 }
 
-// The first unknown key or table in the order of the file, or empty.
-std::string check_keys(const toml::table& doc, const reader& r) {
+// The first unknown key or table in the order of the file.
+step_result check_keys(const toml::table& doc, const reader& r) {
   struct unknown {
     toml::source_position at;
     std::string text;
@@ -225,13 +233,14 @@ std::string check_keys(const toml::table& doc, const reader& r) {
                            : "unknown key " + peakrisk::quoted(key)) +
              unknown_hint(key, "", r.schema)});
   }
-  if (found.empty()) return {};
-  return std::min_element(found.begin(), found.end(),
-                          [](const unknown& a, const unknown& b) {
-                            return a.at.line != b.at.line ? a.at.line < b.at.line
-                                                          : a.at.column < b.at.column;
-                          })
-      ->text;
+  if (found.empty()) return std::nullopt;
+  return failure{std::min_element(found.begin(), found.end(),
+                                  [](const unknown& a, const unknown& b) {
+                                    return a.at.line != b.at.line
+                                               ? a.at.line < b.at.line
+                                               : a.at.column < b.at.column;
+                                  })
+                     ->text};
 }
 
 // The shortest text that reads back as x, as a TOML float ("5.0", "-0.0").
@@ -241,58 +250,83 @@ std::string toml_float(double x) {
   return t;
 }
 
-// A number: a TOML float, or an integer (converted as the card's reading
-// converts its digits, to the nearest double).
-std::string take_number(const reader& r, const toml::node& v, const std::string& label,
-                        double* value) {
-  if (const auto* i = v.as_integer()) {
-    *value = static_cast<double>(i->get());
-    return {};
-  }
-  const auto* f = v.as_floating_point();
-  if (f == nullptr) return r.place(v) + label + " must be a number, not " + type_text(v);
-  if (!std::isfinite(f->get()))
-    return r.place(v) + label + " must be a finite number, not " +
-           (std::isnan(f->get()) ? "nan" : "an infinity");
-  *value = f->get();
+// How a refusal shows a value: a whole number as it is, a float as TOML
+// writes it.
+std::string shown(const toml::node& v) {
+  if (const auto* i = v.as_integer()) return std::to_string(i->get());
+  if (const auto* f = v.as_floating_point()) return toml_float(f->get());
   return {};
 }
 
-std::string take_whole(const reader& r, const toml::node& v, const std::string& label,
+// A number: a TOML float, or an integer (converted as the card's reading
+// converts its digits, to the nearest double). A string that begins with a
+// number is most often a number with its unit: the refusal says where the
+// unit goes.
+step_result take_number(const reader& r, const toml::node& v, const std::string& label,
+                        double* value) {
+  if (const auto* i = v.as_integer()) {
+    *value = static_cast<double>(i->get());
+    return std::nullopt;
+  }
+  const auto* f = v.as_floating_point();
+  if (f == nullptr) {
+    std::string refusal = r.place(v) + label + " must be a number, not " + type_text(v);
+    if (const auto* t = v.as_string()) {
+      refusal += " " + peakrisk::quoted(t->get());
+      // The card's conversion, as the C locale reads a number.
+      const std::string& text = t->get();
+      char* end = nullptr;
+      std::strtod(text.c_str(), &end);
+      const std::size_t read = static_cast<std::size_t>(end - text.c_str());
+      if (read > 0 && read == text.size())
+        refusal += ": write the number without quotes";
+      else if (read > 0)
+        refusal +=
+            ": give the number alone, without quotes (the units go in units = \"...\")";
+    }
+    return failure{refusal};
+  }
+  if (!std::isfinite(f->get()))
+    return failure{r.place(v) + label + " must be a finite number, not " +
+                   (std::isnan(f->get()) ? "nan" : "an infinity")};
+  *value = f->get();
+  return std::nullopt;
+}
+
+step_result take_whole(const reader& r, const toml::node& v, const std::string& label,
                        std::int64_t* value) {
   const auto* i = v.as_integer();
   if (i == nullptr) {
     if (const auto* f = v.as_floating_point())
-      return r.place(v) + label +
-             " must be a whole number, not the floating-point number " +
-             toml_float(f->get());
-    return r.place(v) + label + " must be a whole number, not " + type_text(v);
+      return failure{r.place(v) + label +
+                     " must be a whole number, not the floating-point number " +
+                     toml_float(f->get())};
+    return failure{r.place(v) + label + " must be a whole number, not " + type_text(v)};
   }
   *value = i->get();
-  return {};
+  return std::nullopt;
 }
 
-// A count from `least` to the 32-bit range.
-std::string take_count(const reader& r, const toml::node& v, const std::string& label,
-                       std::int32_t least, std::int32_t* value) {
+// A count by its rule, which bounds it to the 32-bit range.
+step_result take_count(const reader& r, const toml::node& v, const std::string& label,
+                       rule kind, std::int32_t* value) {
   std::int64_t w = 0;
-  if (std::string refusal = take_whole(r, v, label, &w); !refusal.empty()) return refusal;
-  if (w < least) return r.place(v) + label + " must be at least " + std::to_string(least);
-  if (w > std::numeric_limits<std::int32_t>::max())
-    return r.place(v) + label + " must be at most " +
-           std::to_string(std::numeric_limits<std::int32_t>::max());
+  if (step_result f = take_whole(r, v, label, &w)) return f;
+  if (step_result f = r.at(v, check_whole(kind, w, label, shown(v)))) return f;
   *value = static_cast<std::int32_t>(w);
-  return {};
+  return std::nullopt;
 }
 
-std::string take_text(const reader& r, const toml::node& v, const std::string& label,
+step_result take_text(const reader& r, const toml::node& v, const std::string& label,
                       std::string* value) {
   const auto* t = v.as_string();
-  if (t == nullptr) return r.place(v) + label + " must be a string, not " + type_text(v);
+  if (t == nullptr)
+    return failure{r.place(v) + label + " must be a string, not " + type_text(v)};
   if (has_control_character(t->get()))
-    return r.place(v) + label + " holds a control character, which it may not hold";
+    return failure{r.place(v) + label +
+                   " holds a control character, which it may not hold"};
   *value = t->get();
-  return {};
+  return std::nullopt;
 }
 
 const toml::table* table_of(const toml::table& doc, const std::string& name) {
@@ -300,94 +334,103 @@ const toml::table* table_of(const toml::table& doc, const std::string& name) {
   return v != nullptr ? v->as_table() : nullptr;
 }
 
-std::string read_texts(const toml::table& doc, const reader& r) {
+step_result read_texts(const toml::table& doc, const reader& r) {
   site_file* s = r.s;
   for (const char* key : {"title", "units"}) {
     const toml::node* v = r.find(&doc, "", key);
     std::string* into = std::string(key) == "title" ? &s->setup.title : &s->units;
     if (v != nullptr)
-      if (std::string refusal = take_text(r, *v, key, into); !refusal.empty())
-        return refusal;
+      if (step_result f = take_text(r, *v, key, into)) return f;
   }
-  return {};
+  return std::nullopt;
 }
 
-std::string read_peaks(const reader& r, const toml::table* t) {
+step_result read_peaks(const reader& r, const toml::table* t) {
   site_file* s = r.s;
   const toml::node* v = r.find(t, "record", "peaks");
   if (v == nullptr) return r.missing(t, "record", "peaks");
   const toml::array* a = v->as_array();
   const std::string label = "[record] peaks";
   if (a == nullptr)
-    return r.place(*v) + label + " must be an array of numbers, not " + type_text(*v);
-  if (a->size() < static_cast<std::size_t>(min_site_peaks) ||
-      a->size() > static_cast<std::size_t>(max_site_peaks))
-    return r.place(*v) + label + " holds " + std::to_string(a->size()) +
-           (a->size() == 1 ? " peak" : " peaks") + "; a record holds from " +
-           std::to_string(min_site_peaks) + " to " + std::to_string(max_site_peaks);
+    return failure{r.place(*v) + label + " must be an array of numbers, not " +
+                   type_text(*v)};
+  if (step_result f = r.at(*v, check_record_length(a->size(), label))) return f;
   for (std::size_t i = 0; i < a->size(); ++i) {
     const toml::node& e = *a->get(i);
     const std::string which = label + ": peak " + std::to_string(i + 1);
     double peak = 0.0;
-    if (std::string refusal = take_number(r, e, which, &peak); !refusal.empty())
-      return refusal;
-    if (!(peak > 0.0))
-      return r.place(e) + which + " must be positive, not " + toml_float(peak);
+    if (step_result f = take_number(r, e, which, &peak)) return f;
+    if (step_result f = r.at(e, check_number(rule::peak, peak, which, toml_float(peak))))
+      return f;
     s->peaks.push_back(peak);
   }
-  return {};
+  return std::nullopt;
 }
 
-std::string read_record(const reader& r, const toml::table& doc) {
+// [record] years: one whole number per peak, each year once.
+step_result read_years(const reader& r, const toml::node& v) {
+  site_file* s = r.s;
+  const toml::array* a = v.as_array();
+  if (a == nullptr)
+    return failure{r.place(v) + "[record] years must be an array of whole numbers, not " +
+                   type_text(v)};
+  if (a->size() != s->peaks.size())
+    return failure{r.place(v) + "[record] years holds " + std::to_string(a->size()) +
+                   (a->size() == 1 ? " year" : " years") + " for the " +
+                   std::to_string(s->peaks.size()) +
+                   " peaks of [record] peaks: it must hold one year per peak"};
+  std::map<std::int64_t, std::size_t> seen;  // year, its index
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    const toml::node& e = *a->get(i);
+    const std::string which = "[record] years: year " + std::to_string(i + 1);
+    std::int64_t year = 0;
+    if (step_result f = take_whole(r, e, which, &year)) return f;
+    if (year < std::numeric_limits<std::int32_t>::min() ||
+        year > std::numeric_limits<std::int32_t>::max())
+      return failure{r.place(e) + which + " is outside the 32-bit range"};
+    const auto [at, fresh] = seen.emplace(year, i);
+    if (!fresh) {
+      const toml::source_position first = a->get(at->second)->source().begin;
+      return failure{r.place(e) + which + ", " + std::to_string(year) +
+                     ", is given twice: year " + std::to_string(at->second + 1) +
+                     " (line " + std::to_string(first.line) + ", column " +
+                     std::to_string(first.column) + ") is " + std::to_string(year) +
+                     " too; a record holds one peak per year"};
+    }
+    s->years.push_back(static_cast<std::int32_t>(year));
+  }
+  return std::nullopt;
+}
+
+step_result read_record(const reader& r, const toml::table& doc) {
   site_file* s = r.s;
   const toml::table* t = table_of(doc, "record");
-  if (std::string refusal = read_peaks(r, t); !refusal.empty()) return refusal;
+  if (step_result f = read_peaks(r, t)) return f;
   const auto n = static_cast<std::int32_t>(s->peaks.size());
-  if (const toml::node* v = r.find(t, "record", "years")) {
-    const toml::array* a = v->as_array();
-    if (a == nullptr)
-      return r.place(*v) + "[record] years must be an array of whole numbers, not " +
-             type_text(*v);
-    if (a->size() != s->peaks.size())
-      return r.place(*v) + "[record] years holds " + std::to_string(a->size()) +
-             (a->size() == 1 ? " year" : " years") + " for the " + std::to_string(n) +
-             " peaks of [record] peaks: it must hold one year per peak";
-    for (std::size_t i = 0; i < a->size(); ++i) {
-      const toml::node& e = *a->get(i);
-      const std::string which = "[record] years: year " + std::to_string(i + 1);
-      std::int64_t year = 0;
-      if (std::string refusal = take_whole(r, e, which, &year); !refusal.empty())
-        return refusal;
-      if (year < std::numeric_limits<std::int32_t>::min() ||
-          year > std::numeric_limits<std::int32_t>::max())
-        return r.place(e) + which + " is outside the 32-bit range";
-      s->years.push_back(static_cast<std::int32_t>(year));
-    }
-  }
+  if (const toml::node* v = r.find(t, "record", "years"))
+    if (step_result f = read_years(r, *v)) return f;
   std::int32_t tail = default_tail;
   if (const toml::node* v = r.find(t, "record", "tail_peaks")) {
     std::int64_t k = 0;
     const std::string label = "[record] tail_peaks";
-    if (std::string refusal = take_whole(r, *v, label, &k); !refusal.empty())
-      return refusal;
-    if (k < 1 || k > n - 2)
-      return r.place(*v) + label + " must lie between 1 and " + std::to_string(n - 2) +
-             " (the record's " + std::to_string(n) + " peaks less 2)";
+    if (step_result f = take_whole(r, *v, label, &k)) return f;
+    if (step_result f = r.at(*v, check_tail(k, n, label, shown(*v)))) return f;
     tail = static_cast<std::int32_t>(k);
   }
   s->setup.record = make_record(s->peaks, tail);
   if (!std::isfinite(s->setup.record.mean) || !std::isfinite(s->setup.record.variance))
-    return site_place(r.file, *s, "record.peaks") +
-           "[record] peaks is too large to compute with: its mean or variance overflows";
+    return failure{
+        site_place(r.file, *s, "record.peaks") +
+        "[record] peaks is too large to compute with: its mean or variance overflows"};
   if (n < coarse_site_peaks)
     s->note = site_place(r.file, *s, "record.peaks") + "[record] peaks holds " +
               std::to_string(n) + " peaks: with fewer than " +
               std::to_string(coarse_site_peaks) +
               " the bootstrap of the record is coarse (its resamples take few values)";
-  return {};
+  return std::nullopt;
 }
 
-std::string read_dose_response(const reader& r, const toml::table& doc) {
+step_result read_dose_response(const reader& r, const toml::table& doc) {
   run_setup& s = r.s->setup;
   const toml::table* t = table_of(doc, "dose_response");
   struct item {
@@ -404,140 +447,161 @@ std::string read_dose_response(const reader& r, const toml::table& doc) {
     const toml::node* v = r.find(t, "dose_response", i.key);
     if (v == nullptr) return r.missing(t, "dose_response", i.key);
     const std::string label = std::string("[dose_response] ") + i.key;
-    if (std::string refusal = take_number(r, *v, label, i.value); !refusal.empty())
-      return refusal;
-    if (i.error && *i.value < 0.0) return r.place(*v) + label + " must not be negative";
+    if (step_result f = take_number(r, *v, label, i.value)) return f;
+    if (i.error)
+      if (step_result f =
+              r.at(*v, check_number(rule::standard_error, *i.value, label, shown(*v))))
+        return f;
   }
-  if (!(s.rho >= -1.0 && s.rho <= 1.0))
-    return site_place(r.file, *r.s, "dose_response.correlation") +
-           "[dose_response] correlation must lie between -1 and 1";
-  return {};
+  const toml::node* rho = r.find(t, "dose_response", "correlation");
+  return r.at(*rho, check_number(rule::correlation, s.rho, "[dose_response] correlation",
+                                 shown(*rho)));
 }
 
-std::string read_allowed(const reader& r, const toml::table& doc) {
+step_result read_allowed(const reader& r, const toml::table& doc) {
   run_setup& s = r.s->setup;
   const toml::table* t = table_of(doc, "allowed");
   for (const char* key : {"minimum", "maximum"}) {
     const toml::node* v = r.find(t, "allowed", key);
     if (v == nullptr) return r.missing(t, "allowed", key);
     double* into = std::string(key) == "minimum" ? &s.min_conc : &s.max_conc;
-    if (std::string refusal = take_number(r, *v, std::string("[allowed] ") + key, into);
-        !refusal.empty())
-      return refusal;
+    if (step_result f = take_number(r, *v, std::string("[allowed] ") + key, into))
+      return f;
   }
-  if (s.min_conc > s.max_conc)
-    return site_place(r.file, *r.s, "allowed.minimum") +
-           "[allowed] minimum must not exceed [allowed] maximum";
-  return {};
+  return r.at(
+      *r.find(t, "allowed", "minimum"),
+      check_interval(s.min_conc, s.max_conc, "[allowed] minimum", "[allowed] maximum"));
 }
 
 // [run] targets: risks between 0 and 1, at most max_targets of them.
-std::string read_targets(const reader& r, const toml::node& v) {
+step_result read_targets(const reader& r, const toml::node& v) {
   const std::string label = "[run] targets";
   const toml::array* a = v.as_array();
   if (a == nullptr)
-    return r.place(v) + label + " must be an array of risks, not " + type_text(v);
-  if (a->size() > static_cast<std::size_t>(max_targets))
-    return r.place(v) + label + " holds " + std::to_string(a->size()) +
-           " targets; at most " + std::to_string(max_targets) + " can be given";
+    return failure{r.place(v) + label + " must be an array of risks, not " +
+                   type_text(v)};
+  if (step_result f = r.at(v, check_target_count(a->size(), label))) return f;
   for (std::size_t i = 0; i < a->size(); ++i) {
     const toml::node& e = *a->get(i);
     const std::string which = label + ": target " + std::to_string(i + 1);
     double target = 0.0;
-    if (std::string refusal = take_number(r, e, which, &target); !refusal.empty())
-      return refusal;
-    if (!(target > 0.0 && target < 1.0))
-      return r.place(e) + which + " must be a risk between 0 and 1, not " +
-             toml_float(target);
+    if (step_result f = take_number(r, e, which, &target)) return f;
+    if (step_result f =
+            r.at(e, check_number(rule::target, target, which, toml_float(target))))
+      return f;
     r.s->targets.push_back(target);
   }
-  return {};
+  return std::nullopt;
 }
 
-std::string read_run(const reader& r, const toml::table& doc) {
+step_result read_run(const reader& r, const toml::table& doc) {
   run_setup& s = r.s->setup;
+  site_file* site = r.s;
   const toml::table* t = table_of(doc, "run");
   // realizations = "until precise": as many as the precision asks for,
   // from a first count of until_precise_start.
   if (const toml::node* v = r.find(t, "run", "realizations");
       v != nullptr && v->is_string()) {
     if (v->as_string()->get() != "until precise")
-      return r.place(*v) +
-             "[run] realizations must be a whole number or \"until precise\", "
-             "not " +
-             peakrisk::quoted(v->as_string()->get());
-    r.s->until_precise = true;
+      return failure{r.place(*v) +
+                     "[run] realizations must be a whole number or \"until precise\", "
+                     "not " +
+                     peakrisk::quoted(v->as_string()->get())};
+    site->until_precise = true;
     s.n_outer = until_precise_start;
   }
   const struct {
     const char* key;
-    std::int32_t least;
+    rule kind;
     std::int32_t* value;
-  } counts[] = {{"realizations", min_outer, &s.n_outer},
-                {"simulations", min_inner, &s.n_inner}};
+  } counts[] = {{"realizations", rule::realizations, &s.n_outer},
+                {"simulations", rule::simulations, &s.n_inner}};
   for (const auto& c : counts) {
     const toml::node* v = r.find(t, "run", c.key);
-    if (r.s->until_precise && c.value == &s.n_outer) continue;
+    if (site->until_precise && c.value == &s.n_outer) continue;
     if (v == nullptr) return r.missing(t, "run", c.key);
-    if (std::string refusal =
-            take_count(r, *v, std::string("[run] ") + c.key, c.least, c.value);
-        !refusal.empty())
-      return refusal;
+    if (step_result f = take_count(r, *v, std::string("[run] ") + c.key, c.kind, c.value))
+      return f;
   }
   if (const toml::node* v = r.find(t, "run", "seed")) {
     std::int64_t seed = 0;
-    if (std::string refusal = take_whole(r, *v, "[run] seed", &seed); !refusal.empty())
-      return refusal;
-    r.s->seed = seed;
+    if (step_result f = take_whole(r, *v, "[run] seed", &seed)) return f;
+    if (step_result f = r.at(*v, check_whole(rule::seed, seed, "[run] seed", shown(*v))))
+      return f;
+    site->seed = seed;
   }
   if (const toml::node* v = r.find(t, "run", "targets"))
-    if (std::string refusal = read_targets(r, *v); !refusal.empty()) return refusal;
+    if (step_result f = read_targets(r, *v)) return f;
   if (const toml::node* v = r.find(t, "run", "precision")) {
     double precision = 0.0;
-    if (std::string refusal = take_number(r, *v, "[run] precision", &precision);
-        !refusal.empty())
-      return refusal;
-    if (!(precision > 0.0 && precision <= 1.0))
-      return r.place(*v) +
-             "[run] precision must be a share of a cell's value, above 0 "
-             "and at most 1 (0.1 for 10 %), not " +
-             toml_float(precision);
-    if (!r.s->until_precise)
-      return r.place(*v) + "[run] precision goes with realizations = \"until precise\"";
-    r.s->precision = precision;
+    if (step_result f = take_number(r, *v, "[run] precision", &precision)) return f;
+    if (step_result f = r.at(*v, check_number(rule::precision, precision,
+                                              "[run] precision", toml_float(precision))))
+      return f;
+    if (!site->until_precise)
+      return failure{r.place(*v) +
+                     "[run] precision goes with realizations = \"until precise\""};
+    site->precision = precision;
   }
+  // The cap is checked with the precision it goes with once the command
+  // line's options are known, which may give either.
   if (const toml::node* v = r.find(t, "run", "max_realizations")) {
-    if (!r.s->until_precise)
-      return r.place(*v) +
-             "[run] max_realizations goes with realizations = \"until precise\"";
-    if (std::string refusal = take_count(r, *v, "[run] max_realizations", min_outer,
-                                         &r.s->max_realizations);
-        !refusal.empty())
-      return refusal;
+    std::int64_t cap = 0;
+    if (step_result f = take_whole(r, *v, "[run] max_realizations", &cap)) return f;
+    site->max_realizations = cap;
   }
-  return {};
+  return std::nullopt;
 }
 
-std::string read_outputs(const reader& r, const toml::table& doc,
+step_result read_outputs(const reader& r, const toml::table& doc,
                          const std::vector<std::string>& output_keys) {
   site_file* s = r.s;
   const toml::table* t = table_of(doc, "outputs");
   if (const toml::node* v = r.find(t, "outputs", "folder"))
-    if (std::string refusal = take_text(r, *v, "[outputs] folder", &s->folder);
-        !refusal.empty())
-      return refusal;
+    if (step_result f = take_text(r, *v, "[outputs] folder", &s->folder)) return f;
   for (std::size_t k = 0; k < output_keys.size(); ++k) {
     const toml::node* v = r.find(t, "outputs", output_keys[k]);
     if (v == nullptr) continue;
     const std::string label = "[outputs] " + output_keys[k];
     std::string name;
-    if (std::string refusal = take_text(r, *v, label, &name); !refusal.empty())
-      return refusal;
+    if (step_result f = take_text(r, *v, label, &name)) return f;
     if (name.empty() && k < 3)
-      return r.place(*v) + label + " must not be empty: the run writes the three files";
+      return failure{r.place(*v) + label +
+                     " must not be empty: the run writes the three files"};
     s->names[k] = name;
   }
-  return {};
+  return std::nullopt;
+}
+
+// The refusal of a text that is not TOML: the parser's own words, but for
+// the mistakes a person makes most, said in theirs.
+failure parse_refusal(const std::string& file_name, const toml::parse_error& e) {
+  const std::string place = place_of(file_name, e.source());
+  const std::string_view what = e.description();
+  // "cannot redefine existing integer 'a'": a key given twice.
+  if (const std::size_t at = what.find("cannot redefine existing "); at != what.npos) {
+    const std::size_t open = what.find('\'', at), close = what.rfind('\'');
+    const std::string name(what.substr(open + 1, close - open - 1));
+    const bool table = what.find("existing table", at) != what.npos;
+    return failure{place + (table ? "[" + name + "]" : peakrisk::quoted(name)) +
+                   " is given twice; TOML allows each " + (table ? "table" : "key") +
+                   " once"};
+  }
+  // A number literal that overflows a double.
+  if (what.find("could not be interpreted as a value") != what.npos) {
+    const std::size_t open = what.find('\''), close = what.rfind('\'');
+    if (open != what.npos && close > open) {
+      const std::string literal(what.substr(open + 1, close - open - 1));
+      char* end = nullptr;
+      errno = 0;
+      const double x = std::strtod(literal.c_str(), &end);
+      if (errno == ERANGE && std::isinf(x))
+        return failure{
+            place + literal +
+            " is beyond the range of a double (whose largest is about 1.7977e308)"};
+    }
+  }
+  return failure{place + "not a TOML file: " + std::string(what)};
 }
 
 // A TOML basic string.
@@ -586,34 +650,34 @@ std::string site_key_label(const std::string& key) {
                                   : "[" + key.substr(0, dot) + "] " + key.substr(dot + 1);
 }
 
-std::string read_site(std::string_view text, const std::string& file_name,
-                      const std::vector<std::string>& output_keys, site_file* s) {
-  *s = site_file{};
-  s->names.assign(output_keys.size(), std::nullopt);
-  s->setup.title = site_stem(file_name);
+outcome<site_file> read_site(std::string_view text, const std::string& file_name,
+                             const std::vector<std::string>& output_keys) {
+  site_file s;
+  s.names.assign(output_keys.size(), std::nullopt);
+  s.setup.title = site_stem(file_name);
   text = without_byte_order_mark(text);
+  // TOML allows one mark; the parser would take a second for the first.
+  if (text.starts_with("\xEF\xBB\xBF"))
+    return failure{position_text(file_name, 1, 1) +
+                   "the file begins with two byte-order marks; TOML allows one"};
   if (text.size() > max_site_bytes)
-    return position_text(file_name, 1, 1) + "the file is larger than " +
-           std::to_string(max_site_bytes >> 20) + " MiB, more than any site file holds";
+    return failure{position_text(file_name, 1, 1) + "the file is larger than " +
+                   std::to_string(max_site_bytes >> 20) +
+                   " MiB, more than any site file holds"};
   toml::table doc;
   try {
     doc = toml::parse(text, std::string_view(file_name));
   } catch (const toml::parse_error& e) {
-    return place_of(file_name, e.source()) +
-           "not a TOML file: " + std::string(e.description());
+    return parse_refusal(file_name, e);
   }
   const std::vector<table_keys> schema = site_schema(output_keys);
-  const reader r{file_name, schema, s};
-  std::string refusal;
-  if (!(refusal = check_keys(doc, r)).empty() ||
-      !(refusal = read_texts(doc, r)).empty() ||
-      !(refusal = read_record(r, doc)).empty() ||
-      !(refusal = read_dose_response(r, doc)).empty() ||
-      !(refusal = read_allowed(r, doc)).empty() ||
-      !(refusal = read_run(r, doc)).empty() ||
-      !(refusal = read_outputs(r, doc, output_keys)).empty())
-    return refusal;
-  return {};
+  const reader r{file_name, schema, &s};
+  step_result f;
+  if ((f = check_keys(doc, r)) || (f = read_texts(doc, r)) || (f = read_record(r, doc)) ||
+      (f = read_dose_response(r, doc)) || (f = read_allowed(r, doc)) ||
+      (f = read_run(r, doc)) || (f = read_outputs(r, doc, output_keys)))
+    return *f;
+  return s;
 }
 
 std::string site_text(const run_setup& setup, const std::vector<double>& peaks,

@@ -12,8 +12,10 @@
 //
 // Every refusal begins with "FILE:LINE:COLUMN: " (the place of the offending
 // value, or of the table that lacks a key) and names the key as
-// "[table] key": syntax errors, unknown keys and tables (with the nearest
-// known one), missing keys, values of the wrong type or out of range.
+// "[table] key": syntax errors (a key given twice and a number beyond a
+// double's range said as such), unknown keys and tables (with the nearest
+// known one), missing keys, values of the wrong type, values that break
+// their rule (input/rules.hpp), a year given twice.
 #pragma once
 
 #include <cstddef>
@@ -24,15 +26,11 @@
 #include <string_view>
 #include <vector>
 
+#include "peakrisk/input/rules.hpp"
+#include "peakrisk/run/failure.hpp"
 #include "peakrisk/run/setup.hpp"
 
 namespace peakrisk {
-
-inline constexpr std::int32_t min_site_peaks = 6;
-inline constexpr std::int32_t coarse_site_peaks = 20;  // fewer: a note
-// The acceptance range's exactness (model/acceptance.hpp) is checked for
-// every record length up to this one.
-inline constexpr std::int32_t max_site_peaks = 10000;
 // The first count of a run whose realizations = "until precise".
 inline constexpr std::int32_t until_precise_start = 1000;
 // Far more than the longest record with its years takes.
@@ -59,10 +57,12 @@ struct site_file {
   std::optional<std::int64_t> seed;  // [run] seed
   std::vector<double> targets;       // [run] targets
   // [run] realizations = "until precise" (from until_precise_start), its
-  // precision (default 0.1) and max_realizations (0: what memory allows).
+  // precision (default 0.1) and max_realizations (checked with the
+  // precision it goes with by the plan, engine/plan.hpp, since the command
+  // line may give either).
   bool until_precise = false;
   double precision = 0.1;
-  std::int32_t max_realizations = 0;
+  std::optional<std::int64_t> max_realizations;
   std::string folder;  // [outputs] folder; empty: not given
   // One per output key given to read_site, in that order: the name the file
   // gives, if it gives one ("" for an output it asks not to write).
@@ -73,12 +73,11 @@ struct site_file {
   std::string note;  // for a short record; empty when there is none
 };
 
-// Reads the site file named file_name (as the messages name it) into *s;
-// output_keys are the [outputs] keys of the run's outputs, of which the
-// first three are required to be names when given. Empty when good,
-// otherwise the refusal.
-std::string read_site(std::string_view text, const std::string& file_name,
-                      const std::vector<std::string>& output_keys, site_file* s);
+// The site file named file_name (as the messages name it), or its
+// refusal; output_keys are the [outputs] keys of the run's outputs, of
+// which the first three are required to be names when given.
+outcome<site_file> read_site(std::string_view text, const std::string& file_name,
+                             const std::vector<std::string>& output_keys);
 
 // "FILE:LINE:COLUMN: " where the key's value stands, or "FILE: " when the
 // file does not give it.

@@ -5,71 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 #include <vector>
 
+#include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/input/rules.hpp"
 #include "peakrisk/input/site.hpp"
-#include "peakrisk/random/uniform.hpp"
-#include "peakrisk/run/realization.hpp"
-#include "peakrisk/run/setup.hpp"
 #include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
-
-const char* const usage_text =
-    "Usage: peakrisk [options] INPUT BATCH\n"
-    "       peakrisk [options] SITE.toml...\n"
-    "       peakrisk --to-site INPUT\n"
-    "\n"
-    "Estimates the risk of a year's peak exposure by a nested Monte Carlo\n"
-    "simulation from the set-up and peak record in the file INPUT, and writes\n"
-    "the dose-risk, percentile and report files that INPUT names.\n"
-    "\n"
-    "  INPUT      the input file\n"
-    "  BATCH      0 pauses twice for the Return key; any other number runs\n"
-    "             without pauses\n"
-    "  SITE.toml  a site file, which says all that INPUT says and more (any\n"
-    "             length of record, units, years, the outputs' names and\n"
-    "             folder); always without pauses. Several run one after\n"
-    "             another, each with a summary line\n"
-    "\n"
-    "Options (before INPUT or SITE.toml; -- ends them; --opt=value as well as\n"
-    "--opt value):\n"
-    "  --seed T   seed the generator from the whole number T (-2^60 to 2^60)\n"
-    "             instead of the clock, so that a run can be repeated exactly\n"
-    "  --seed-from-report REPORT\n"
-    "             repeat the run that wrote REPORT from this INPUT: find the\n"
-    "             clock value that seeded it and seed from that\n"
-    "  --threads N  draw on one thread and finish the realizations on N more;\n"
-    "             1 (the default) runs on one thread, 0 uses every core; the\n"
-    "             results are the same for every N\n"
-    "  --full-sort  sort all risks of each realization to find its percentiles\n"
-    "             (slower, same results; for verification)\n"
-    "  --html FILE  also write a report with charts, readable offline, to FILE\n"
-    "  --json FILE  also write what that report shows, as JSON, to FILE\n"
-    "  --realizations FILE  also write one CSV line per realization to FILE:\n"
-    "             its drawn inputs, its five percentiles and its mean risk\n"
-    "  --target R   also state, in the further outputs, how likely a year's risk\n"
-    "             is above R and with what confidence (R between 0 and 1; may\n"
-    "             be given up to 16 times)\n"
-    "  --until-precise TOL  draw more realizations, in order from the same\n"
-    "             stream, until every cell of the report's table has an interval\n"
-    "             within TOL of its value (0.1: 10 %); the files are those of a\n"
-    "             fixed run of the count it stops at\n"
-    "  --max-realizations M  the most --until-precise may draw (default: what\n"
-    "             memory allows)\n"
-    "  --quiet    show no progress bar (standard error shows one where it is a\n"
-    "             terminal)\n"
-    "  --output-dir DIR  put every output into DIR (created if missing)\n"
-    "  --check    read and check the site files, show their set-up, simulate\n"
-    "             nothing\n"
-    "  --to-site INPUT  print the site file that says what INPUT says\n"
-    "  -h, --help     show this text\n"
-    "  -V, --version  show the version\n"
-    "\n"
-    "The run ends with status 0 when its files are written, 1 when it fails\n"
-    "(a message on standard error says why; no output file is then changed),\n"
-    "128 + N when signal N stops it (130 for SIGINT, 143 for SIGTERM).\n";
 
 namespace {
 
@@ -81,29 +26,15 @@ failure usage_failure(const std::string& what) {
       what};
 }
 
-// The whole number of text in *value; false when text is not one. A whole
-// number beyond the 64-bit range is one, flagged in *in_range.
-bool parse_whole(const char* text, long long* value, bool* in_range) {
+// The whole number of text in *value (saturated beyond the 64-bit range,
+// where every rule refuses it); false when text is not one.
+bool parse_whole(const char* text, std::int64_t* value) {
   const char* digits = text + (*text == '+' || *text == '-');
   if (*digits == '\0' || std::strspn(digits, "0123456789") != std::strlen(digits))
     return false;
   errno = 0;
   *value = std::strtoll(text, nullptr, 10);
-  *in_range = errno != ERANGE;
   return true;
-}
-
-std::string take_seed(const char* text, command_line& c) {
-  long long value = 0;
-  bool in_range = false;
-  if (!parse_whole(text, &value, &in_range))
-    return "the value of --seed must be a whole number";
-  if (!in_range || value < -seed_time_limit || value > seed_time_limit)
-    return "the value of --seed, " + peakrisk::quoted(text) +
-           ", lies outside the seeds from " + std::to_string(-seed_time_limit) + " to " +
-           std::to_string(seed_time_limit) + " (-2^60 to 2^60)";
-  c.seed_time = value;
-  return {};
 }
 
 // A finite number, the whole text of it.
@@ -113,120 +44,180 @@ bool parse_number(const char* text, double* value) {
   return *text != '\0' && *end == '\0' && std::isfinite(*value);
 }
 
-std::string take_target(const char* text, command_line& c) {
-  double number = 0.0;
-  if (!parse_number(text, &number) || !(number > 0.0 && number < 1.0))
-    return "the value of --target must be a risk between 0 and 1";
-  if (c.targets.size() == static_cast<std::size_t>(max_targets))
-    return "at most " + std::to_string(max_targets) + " targets can be given";
-  c.targets.push_back(number);
+// The refusal of a value that is not what its option takes.
+std::string not_a(const char* option, const char* what) {
+  return std::string("the value of ") + option + " must be " + what;
+}
+
+// A whole number that keeps its rule, shown as given.
+std::string take_ruled_whole(const char* option, rule r, const char* text,
+                             std::int64_t* value) {
+  if (!parse_whole(text, value)) return not_a(option, "a whole number");
+  if (step_result f = check_whole(r, *value, option, text)) return f->message;
   return {};
 }
 
-std::string take_precision(const char* text, command_line& c) {
-  double number = 0.0;
-  if (!parse_number(text, &number) || !(number > 0.0 && number <= 1.0))
-    return "the value of --until-precise must be a share of the cell's value, above 0 "
-           "and "
-           "at most 1 (0.1 for 10 %)";
-  c.until_precise = number;
-  return {};
-}
-
-std::string take_max_realizations(const char* text, command_line& c) {
-  long long value = 0;
-  bool in_range = false;
-  if (!parse_whole(text, &value, &in_range) || !in_range || value < min_outer ||
-      value > 2147483647)
-    return "the value of --max-realizations must be a whole number from " +
-           std::to_string(min_outer) + " to 2147483647";
-  c.max_realizations = static_cast<std::int32_t>(value);
+// A number that keeps its rule, shown as given.
+std::string take_ruled_number(const char* option, rule r, const char* what,
+                              const char* text, double* value) {
+  if (!parse_number(text, value)) return not_a(option, what);
+  if (step_result f = check_number(r, *value, option, text)) return f->message;
   return {};
 }
 
 // A value that must name something: not empty.
-std::string take_name(const char* option, const char* text, const char** into) {
-  if (*text == '\0') return std::string("the value of ") + option + " is empty";
+std::string take_name(const char* option, const char* what, const char* text,
+                      const char** into) {
+  if (*text == '\0') return std::string("the ") + what + " of " + option + " is empty";
   *into = text;
-  return {};
-}
-
-std::string take_threads(const char* text, command_line& c) {
-  long long value = 0;
-  bool in_range = false;
-  if (!parse_whole(text, &value, &in_range) || !in_range || value < 0 || value > 1024)
-    return "the value of --threads must be a whole number from 0 to 1024";
-  c.threads = static_cast<std::int32_t>(value);
   return {};
 }
 
 struct option_row {
   const char* name;        // "--seed"
   const char* short_name;  // "-h"; null when there is none
-  const char* needs;       // what the value must be; null: the option takes none
+  const char* value;       // the value's name in the usage ("T"); null: takes none
+  const char* needs;       // what the value must be, as "--seed needs a whole number"
+  const char* help;        // its lines in --help, each after the first indented
   // Stores the value (null for an option without one); the refusal, empty
   // when it fits.
   std::function<std::string(const char* value, command_line& c)> take;
   bool repeatable = false;  // may be given more than once
 };
 
-// Every option; the further outputs' rows come from the table of outputs.
+std::string flag(bool* into) {
+  *into = true;
+  return {};
+}
+
+// Every option, in the order --help and the manual list them; the further
+// outputs' rows come from the table of outputs.
 const std::vector<option_row>& option_table() {
   static const std::vector<option_row> table = [] {
     std::vector<option_row> rows = {
-        {"--help", "-h", nullptr,
+        {"--seed", nullptr, "T", "a whole number",
+         "seed the generator from the whole number T (-2^60 to 2^60)\n"
+         "instead of the clock, so that a run can be repeated exactly",
+         [](const char* v, command_line& c) {
+           std::int64_t t = 0;
+           std::string refusal = take_ruled_whole("--seed", rule::seed, v, &t);
+           if (refusal.empty()) c.run.seed_time = t;
+           return refusal;
+         }},
+        {"--seed-from-report", nullptr, "REPORT", "the name of a report file",
+         "repeat the run that wrote REPORT from this INPUT: find the\n"
+         "clock value that seeded it and seed from that",
+         [](const char* v, command_line& c) {
+           c.seed_report = v;
+           return std::string();
+         }},
+        {"--threads", nullptr, "N", "a whole number from 0 to 1024",
+         "draw on one thread and finish the realizations on N more;\n"
+         "1 (the default) runs on one thread, 0 uses every core; the\n"
+         "results are the same for every N",
+         [](const char* v, command_line& c) {
+           std::int64_t n = 0;
+           std::string refusal = take_ruled_whole("--threads", rule::threads, v, &n);
+           if (refusal.empty()) c.run.threads = static_cast<std::int32_t>(n);
+           return refusal;
+         }},
+        {"--full-sort", nullptr, nullptr, nullptr,
+         "sort all risks of each realization to find its percentiles\n"
+         "(slower, same results; for verification)",
+         [](const char*, command_line& c) { return flag(&c.run.full_sort); }},
+        {"--quiet", nullptr, nullptr, nullptr,
+         "show no progress bar (standard error shows one where it is a\n"
+         "terminal)",
+         [](const char*, command_line& c) { return flag(&c.quiet); }},
+    };
+    const char* further_help[] = {
+        "also write a report with charts, readable offline, to FILE",
+        "also write what that report shows, as JSON, to FILE",
+        "also write one CSV line per realization to FILE: its drawn\n"
+        "inputs, its five percentiles and its mean risk"};
+    for (std::size_t k = n_classic; k < n_outputs; ++k)
+      rows.push_back({output_table[k].option, nullptr, "FILE", "a file name",
+                      further_help[k - n_classic], [k](const char* v, command_line& c) {
+                        const char* name = nullptr;
+                        std::string refusal =
+                            take_name(output_table[k].option, "file name", v, &name);
+                        const std::string key = output_table[k].key;
+                        std::string& into = key == "html"   ? c.run.html
+                                            : key == "json" ? c.run.json
+                                                            : c.run.realizations;
+                        if (refusal.empty()) into = name;
+                        return refusal;
+                      }});
+    const std::vector<option_row> rest = {
+        {"--target", nullptr, "R", "a risk between 0 and 1",
+         "also state, in the further outputs, how likely a year's risk\n"
+         "is above R and with what confidence (R between 0 and 1; may\n"
+         "be given up to 16 times)",
+         [](const char* v, command_line& c) {
+           double r = 0.0;
+           std::string refusal = take_ruled_number("--target", rule::target,
+                                                   "a risk between 0 and 1", v, &r);
+           if (!refusal.empty()) return refusal;
+           c.run.targets.push_back(r);
+           if (step_result f = check_target_count(c.run.targets.size(), "--target"))
+             return f->message;
+           return std::string();
+         },
+         true},
+        {"--until-precise", nullptr, "TOL", "a share of a cell's value (0.1 for 10 %)",
+         "draw more realizations, in order from the same stream, until\n"
+         "every cell of the report's table has an interval within TOL of\n"
+         "its value (0.1: 10 %); the files are those of a fixed run of\n"
+         "the count it stops at",
+         [](const char* v, command_line& c) {
+           double tol = 0.0;
+           std::string refusal = take_ruled_number(
+               "--until-precise", rule::precision,
+               "a share of a cell's value, above 0 and at most 1 (0.1 for 10 %)", v,
+               &tol);
+           if (refusal.empty()) c.run.until_precise = tol;
+           return refusal;
+         }},
+        {"--max-realizations", nullptr, "M", "a whole number",
+         "the most --until-precise may draw (default 100000)",
+         [](const char* v, command_line& c) {
+           std::int64_t m = 0;
+           std::string refusal =
+               take_ruled_whole("--max-realizations", rule::max_realizations, v, &m);
+           if (refusal.empty()) c.run.max_realizations = static_cast<std::int32_t>(m);
+           return refusal;
+         }},
+        // The site files' options.
+        {"--output-dir", nullptr, "DIR", "the name of a folder",
+         "put every output into DIR (created if missing)",
+         [](const char* v, command_line& c) {
+           return take_name("--output-dir", "value", v, &c.output_dir);
+         }},
+        {"--outputs-anywhere", nullptr, nullptr, nullptr,
+         "let a site file name outputs outside its folder (absolute\n"
+         "names, names that climb out with ..)",
+         [](const char*, command_line& c) { return flag(&c.run.outputs_anywhere); }},
+        {"--check", nullptr, nullptr, nullptr,
+         "read and check the site files, show their set-up, simulate\n"
+         "nothing",
+         [](const char*, command_line& c) { return flag(&c.check); }},
+        {"--to-site", nullptr, "INPUT", "the name of an input file",
+         "print the site file that says what INPUT says",
+         [](const char* v, command_line& c) {
+           return take_name("--to-site", "value", v, &c.to_site);
+         }},
+        {"--help", "-h", nullptr, nullptr, "show this text",
          [](const char*, command_line& c) {
            c.asked = command_line::request::help;
            return std::string();
          }},
-        {"--version", "-V", nullptr,
+        {"--version", "-V", nullptr, nullptr, "show the version",
          [](const char*, command_line& c) {
            c.asked = command_line::request::version;
            return std::string();
          }},
-        {"--seed", nullptr, "a whole number", take_seed},
-        {"--seed-from-report", nullptr, "the name of a report file",
-         [](const char* value, command_line& c) {
-           c.seed_report = value;
-           return std::string();
-         }},
-        {"--threads", nullptr, "a whole number from 0 to 1024", take_threads},
-        {"--full-sort", nullptr, nullptr,
-         [](const char*, command_line& c) {
-           c.full_sort = true;
-           return std::string();
-         }},
-        {"--target", nullptr, "a risk between 0 and 1", take_target, true},
-        {"--until-precise", nullptr, "a share of a cell's value (0.1 for 10 %)",
-         take_precision},
-        {"--max-realizations", nullptr, "a whole number", take_max_realizations},
-        {"--quiet", nullptr, nullptr,
-         [](const char*, command_line& c) {
-           c.quiet = true;
-           return std::string();
-         }},
-        // The site files' options.
-        {"--output-dir", nullptr, "the name of a folder",
-         [](const char* value, command_line& c) {
-           return take_name("--output-dir", value, &c.output_dir);
-         }},
-        {"--check", nullptr, nullptr,
-         [](const char*, command_line& c) {
-           c.check = true;
-           return std::string();
-         }},
-        {"--to-site", nullptr, "the name of an input file",
-         [](const char* value, command_line& c) {
-           return take_name("--to-site", value, &c.to_site);
-         }},
     };
-    for (std::size_t k = 0; k < n_outputs; ++k)
-      if (output_table[k].option != nullptr)
-        rows.push_back({output_table[k].option, nullptr, "a file name",
-                        [k](const char* value, command_line& c) {
-                          c.further[k] = value;
-                          return std::string();
-                        }});
+    rows.insert(rows.end(), rest.begin(), rest.end());
     return rows;
   }();
   return table;
@@ -254,6 +245,53 @@ std::string positional_mistake(const std::vector<const char*>& words) {
 
 }  // namespace
 
+std::string usage_text() {
+  std::string t =
+      "Usage: peakrisk [options] INPUT BATCH\n"
+      "       peakrisk [options] SITE.toml...\n"
+      "       peakrisk --to-site INPUT\n"
+      "\n"
+      "Estimates the risk of a year's peak exposure by a nested Monte Carlo\n"
+      "simulation from the set-up and peak record in the file INPUT, and writes\n"
+      "the dose-risk, percentile and report files that INPUT names.\n"
+      "\n"
+      "  INPUT      the input file\n"
+      "  BATCH      0 pauses twice for the Return key; any other number runs\n"
+      "             without pauses\n"
+      "  SITE.toml  a site file, which says all that INPUT says and more (any\n"
+      "             length of record, units, years, the outputs' names and\n"
+      "             folder); always without pauses. Several run one after\n"
+      "             another, each with a summary line\n"
+      "\n"
+      "Options (before INPUT; anywhere among site files; -- ends them;\n"
+      "--opt=value as well as --opt value):\n";
+  for (const option_row& row : option_table()) {
+    std::string names = "  ";
+    if (row.short_name != nullptr) names += std::string(row.short_name) + ", ";
+    names += row.name;
+    if (row.value != nullptr) names += std::string(" ") + row.value;
+    // The help at its column, beside the names where they leave room for
+    // two blanks, else from the next line.
+    constexpr std::size_t column = 13;
+    std::string_view help = row.help;
+    if (names.size() + 2 > column)
+      t += names + "\n" + std::string(column, ' ');
+    else
+      t += names + std::string(column - names.size(), ' ');
+    for (bool first = true; !help.empty(); first = false) {
+      const std::size_t end = help.find('\n');
+      if (!first) t += std::string(column, ' ');
+      t += std::string(help.substr(0, end)) + "\n";
+      help = end == help.npos ? std::string_view() : help.substr(end + 1);
+    }
+  }
+  t += "\n"
+       "The run ends with status 0 when its files are written, 1 when it fails\n"
+       "(a message on standard error says why; no output file is then changed),\n"
+       "128 + N when signal N stops it (130 for SIGINT, 143 for SIGTERM).\n";
+  return t;
+}
+
 outcome<command_line> parse_command_line(int argc, char** argv) {
   command_line result;
   std::vector<const char*> positional;
@@ -261,7 +299,10 @@ outcome<command_line> parse_command_line(int argc, char** argv) {
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
-    if (options_end || !positional.empty() || word[0] != '-' || word[1] == '\0') {
+    // From a card's INPUT on every word is positional; among site files,
+    // where no batch flag follows, options may stand anywhere.
+    const bool after_card = !positional.empty() && !is_site_name(positional[0]);
+    if (options_end || after_card || word[0] != '-' || word[1] == '\0') {
       positional.push_back(word);
       continue;
     }
@@ -280,7 +321,7 @@ outcome<command_line> parse_command_line(int argc, char** argv) {
         return usage_failure(std::string(row->name) + " given twice");
     given.push_back(row);
     const char* value = nullptr;
-    if (row->needs == nullptr) {
+    if (row->value == nullptr) {
       if (equals != whole.npos)
         return usage_failure(std::string(row->name) + " takes no value");
     } else if (equals != whole.npos) {
@@ -294,10 +335,8 @@ outcome<command_line> parse_command_line(int argc, char** argv) {
       return failure{refusal};
     if (result.asked != command_line::request::run) return result;
   }
-  if (result.seed_time && result.seed_report != nullptr)
+  if (result.run.seed_time && result.seed_report != nullptr)
     return failure{"--seed and --seed-from-report cannot be given together"};
-  if (result.max_realizations > 0 && !result.until_precise)
-    return failure{"--max-realizations goes with --until-precise"};
   // The site files' forms: --to-site alone, or site files only.
   if (result.to_site != nullptr) {
     if (!positional.empty())

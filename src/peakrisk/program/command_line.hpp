@@ -2,23 +2,27 @@
 // forms: INPUT BATCH (a card and its batch flag), SITE.toml... (one or more
 // site files, names that end in ".toml"), or none after --to-site.
 //
-// Options go before the positional arguments, as the usage shows: from the
-// first positional argument on every word is positional, so that a batch
-// flag such as "-2" keeps its meaning, and "--" ends the options for an
-// input whose name starts with "-". Each option is one row of a table
-// (command_line.cpp): its names, what its value must be, and where the
-// value goes. An option with a value takes it as the next word or after "="
-// ("--seed=5"); an option given twice is refused, but for those that may
-// be repeated (--target).
+// Each option is one row of a table (command_line.cpp): its names, its
+// value, its line of --help, and where the value goes; --help is made from
+// the table, and a test holds the manual's OPTIONS to it. An option with a
+// value takes it as the next word or after "=" ("--seed=5"); an option
+// given twice is refused, but for those that may be repeated (--target).
+// For a card, options go before INPUT: from INPUT on every word is
+// positional, so that a batch flag such as "-2" keeps its meaning. For site
+// files, where no batch flag follows, options may stand anywhere. "--" ends
+// the options, for an input whose name starts with "-".
+//
+// The parser decides what each word is (a whole number, a number, a name);
+// what the values may be is the rules' (input/rules.hpp), applied here with
+// the word as given and again by the plan (engine/plan.hpp), which every
+// entrance shares.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "peakrisk/engine/outputs.hpp"
+#include "peakrisk/engine.hpp"
 #include "peakrisk/run/failure.hpp"
 
 namespace peakrisk {
@@ -26,20 +30,15 @@ namespace peakrisk {
 struct command_line {
   enum class request { run, help, version };
   request asked = request::run;  // --help (-h) or --version (-V): print, then exit 0
+  // What run() takes too: the options that make and name the run. The
+  // program fills in the input's text and name.
+  run_request run;
   const char* input_name = nullptr;
   const char* batch_text = nullptr;
-  std::optional<std::int64_t> seed_time;  // --seed T: T replaces the clock reading
-  std::int32_t threads = 1;  // --threads N: 1 runs single-threaded, 0 uses all cores
-  bool full_sort = false;    // --full-sort: sort all risks of each realization
-  bool quiet = false;        // --quiet: no progress bar on a terminal
+  bool quiet = false;  // --quiet: no progress bar on a terminal
   // --seed-from-report R: the clock value is found from the report R of an
   // earlier run of the same input.
   const char* seed_report = nullptr;
-  // The further outputs by row of output_table: the name its option gave.
-  std::array<std::optional<std::string>, n_outputs> further;
-  std::vector<double> targets;          // --target R, in the order given
-  std::optional<double> until_precise;  // --until-precise TOL
-  std::int32_t max_realizations = 0;    // --max-realizations M
 
   // The site files' part of the command line.
   std::vector<const char*> sites;    // SITE.toml...: input_name is the first
@@ -48,15 +47,16 @@ struct command_line {
   const char* output_dir = nullptr;  // --output-dir DIR: where every output goes
 };
 
-// The text --help prints.
-extern const char* const usage_text;
+// The text --help prints, made from the table of options.
+std::string usage_text();
 
 // The command line of argv, or its refusal. A mistake in its form (an
 // unknown option, a missing value, a repeated option, positional arguments
 // of no form) gives "Command Line Failure", the two usage lines and a line
 // that says what was wrong ("unknown option --bogus", "--seed needs a whole
-// number", "--seed given twice"); a value that does not fit its option says
-// so on its own ("the value of --seed must be a whole number").
+// number", "--seed given twice"); a value that is not what its option takes
+// says so on its own ("the value of --seed must be a whole number"), and
+// one that breaks its rule gives the rule's message.
 outcome<command_line> parse_command_line(int argc, char** argv);
 
 }  // namespace peakrisk

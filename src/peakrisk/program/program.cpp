@@ -14,8 +14,9 @@
 #include <string>
 #include <system_error>
 
+#include "peakrisk/engine/course.hpp"
+#include "peakrisk/engine/plan.hpp"
 #include "peakrisk/engine/resources.hpp"
-#include "peakrisk/engine/session.hpp"
 #include "peakrisk/input/card.hpp"
 #include "peakrisk/input/site.hpp"
 #include "peakrisk/numeric/fatal.hpp"
@@ -117,7 +118,7 @@ int run_program(int argc, char** argv) {
   if (!parsed) fatal_error(parsed.error().message);
   const command_line& args = *parsed;
   if (args.asked == command_line::request::help) {
-    std::fputs(usage_text, stdout);
+    std::fputs(usage_text().c_str(), stdout);
     return 0;
   }
   if (args.asked == command_line::request::version) {
@@ -131,16 +132,17 @@ int run_program(int argc, char** argv) {
 
 int print_card_as_site(const char* name) {
   const input_file input = read_input(name);
-  card in;
-  if (std::string refusal = read_card(input.text, &in); !refusal.empty())
-    fatal_error(refusal);
+  const outcome<card> in = read_card(input.text);
+  if (!in) fatal_error(in.error().message);
   std::vector<std::string> keys;
   for (const output_row& row : output_table) keys.push_back(row.key);
-  const std::string text = site_text(in.setup, in.peaks, keys, in.names, name);
+  const std::string text = site_text(in->setup, in->peaks, keys, in->names, name);
   // What the site file says must read back as what the card says, bit for bit.
-  site_file back;
-  std::string refusal = read_site(text, std::string(name) + ".toml", keys, &back);
-  if (refusal.empty() && !same_setup(back.setup, in.setup))
+  const outcome<site_file> back = read_site(text, std::string(name) + ".toml", keys);
+  std::string refusal;
+  if (!back)
+    refusal = back.error().message;
+  else if (!same_setup(back->setup, in->setup))
     refusal = "it reads back as another set-up";
   if (!refusal.empty())
     fatal_error("--to-site: " + std::string(name) +
@@ -148,6 +150,17 @@ int print_card_as_site(const char* name) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }
+
+namespace {
+
+// What an output's placed name leads to, as check_output_names compares:
+// the identity of what exists, else the path it would create.
+std::string leads_to(const output_target& t) {
+  if (t.exists) return "file " + std::to_string(t.device) + ":" + std::to_string(t.inode);
+  return "path " + t.path;
+}
+
+}  // namespace
 
 int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
   report_record archived;
@@ -158,102 +171,147 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
   const input_file input = read_input(args.input_name);
   announce_unchanged_outputs();
 
-  session_request request;
-  request.run.input_text = input.text;
-  request.run.input_name = args.input_name;
-  request.run.seed_time = args.seed_time;
-  request.run.threads = args.threads;
-  request.run.full_sort = args.full_sort;
-  request.run.targets = args.targets;
-  request.run.until_precise = args.until_precise;
-  request.run.max_realizations = args.max_realizations;
-  request.further = args.further;
+  run_request request = args.run;
+  request.input_text = input.text;
+  request.input_name = args.input_name;
   const bool site = args.batch_text == nullptr;
-  request.batch = site || parse_batch_flag(args.batch_text) != 0;
-  request.batch_text = site ? "" : args.batch_text;
-  request.check_only = args.check;
-  request.command_line.assign(argv, argv + argc);
-  if (args.output_dir != nullptr)
-    request.placing_options = {"--output-dir", args.output_dir};
+  const bool batch = site || parse_batch_flag(args.batch_text) != 0;
 
   progress_bar bar = progress_on(STDERR_FILENO, args.quiet);
-  if (bar.fd >= 0)
-    request.run.progress = [&](std::int32_t done, std::int32_t total) {
-      show_progress(bar, "realizations", done, total);
-    };
-  std::vector<std::FILE*> streams(n_outputs, nullptr);
-  session_hooks hooks;
   // Each piece of the console as it is made, also into a file or a pipe, so
   // that a log shows the progress lines when they happen.
-  hooks.console = [&](const std::string& text) {
+  auto say = [&](const std::string& text) {
     clear_progress(bar);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   };
-  hooks.note = [&](const std::string& line) {
+  auto note = [&](const std::string& line) {
+    if (line.empty()) return;
     clear_progress(bar);
     std::fprintf(stderr, "%s\n", line.c_str());
   };
-  hooks.pause = pause_for_return;
-  hooks.same_file = [](const std::string& a, const std::string& b) {
-    return same_target(resolve_output(a), resolve_output(b));
+  auto pause = [&](const char* prompt) {
+    if (!batch) pause_for_return(prompt);
   };
-  hooks.is_input = [&](const std::string& name) {
-    return same_target(resolve_output(name), input.target);
+  auto end = [&](const failure& f) {
+    clear_progress(bar);
+    fatal_error(f.message);
   };
+
+  if (!site) note(batch_flag_note(args.batch_text));
+  say(mode_line(batch));
+  outcome<run_plan> planned = plan_run(request);
+  if (!planned) end(planned.error());
+  run_plan& plan = *planned;
+  for (const std::string& n : plan.notes) note(n);
+
   output_places places;
   places.site_folder = std::filesystem::path(args.input_name).parent_path().string();
   places.output_dir = args.output_dir;
-  hooks.place = [&](const std::string& name, const site_file* site) {
-    return places.place(name, site, args.input_name);
-  };
-  hooks.claim = [&](const output_names& names,
-                    const output_sources& sources) -> step_result {
+  output_names placed;
+  std::array<std::string, n_outputs> targets;
+  for (std::size_t k = 0; k < n_outputs; ++k) {
+    if (plan.names[k].empty()) continue;
+    placed[k] = places.place(plan.names[k], plan.from_site[k] ? &*plan.site : nullptr,
+                             args.input_name);
+    targets[k] = leads_to(resolve_output(placed[k]));
+  }
+  if (step_result f = check_output_names(plan, targets, leads_to(input.target))) end(*f);
+  std::vector<std::FILE*> streams(n_outputs, nullptr);
+  auto claim = [&] {
     places.create_folders();
     for (std::size_t k = 0; k < n_outputs; ++k)
-      if (!names[k].empty())
-        streams[k] = open_output(names[k], output_table[k].what, sources[k]);
-    return std::nullopt;
+      if (!placed[k].empty())
+        streams[k] = open_output(placed[k], output_table[k].what, plan.sources[k]);
   };
-  if (args.seed_report != nullptr)
-    hooks.seed = [&](const run_setup& setup,
-                     value_range accepted) -> outcome<seed_choice> {
-      search_hooks search;
-      search.threads = usable_cores();
-      search.cost = [&](const std::string& line) {
-        clear_progress(bar);
-        std::fprintf(stderr, "%s\n", line.c_str());
-      };
-      search.progress = [&](const char* phase, std::int64_t done, std::int64_t total) {
-        show_progress(bar, phase, done, total);
-      };
-      std::string said;
-      outcome<seed_choice> found =
-          seed_from_report(args.seed_report, archived, setup, accepted, search, &said);
-      std::fputs(said.c_str(), stdout);
-      return found;
-    };
-  hooks.clock = [] { return std::time(nullptr); };
-  hooks.memory = usable_memory();
+  if (!site) claim();
 
-  session_result result;
+  say(echo_head(plan));
+  if (step_result f = read_card_parameters(plan)) end(*f);
+  say(echo_block_b(plan.setup()));
+  pause(first_pause);
+  const outcome<std::string> trailing = read_card_record(plan);
+  if (!trailing) end(trailing.error());
+  note(*trailing);
+  say(echo_block_c(plan.setup()));
+  pause(second_pause);
+
+  outcome<prepared_run> prepared = prepare_run(plan, usable_memory());
+  if (!prepared) end(prepared.error());
+  note(prepared->threads_note);
+  if (step_result f = accept_record(plan, *prepared)) end(*f);
+  note(prepared->long_run_note);
+  if (args.check) {
+    for (const setup_note& n : prepared->setup_notes) note(n.text);
+    say(check_line(args.input_name));
+    return 0;
+  }
+  if (site) claim();
+  for (const setup_note& n : prepared->setup_notes) note(n.text);
+
+  seed_choice seed;
+  if (args.seed_report != nullptr) {
+    search_hooks search;
+    search.threads = usable_cores();
+    search.cost = note;
+    search.progress = [&](const char* phase, std::int64_t done, std::int64_t total) {
+      show_progress(bar, phase, done, total);
+    };
+    std::string said;
+    const outcome<seed_choice> found = seed_from_report(
+        args.seed_report, archived, plan.setup(), prepared->accepted, search, &said);
+    std::fputs(said.c_str(), stdout);
+    if (!found) end(found.error());
+    seed = *found;
+  } else if (plan.seed) {
+    seed = {static_cast<std::time_t>(plan.seed->value),
+            plan.seed->label == "--seed" ? "--seed" : "[run] seed", std::nullopt};
+  } else {
+    seed = {std::time(nullptr), "clock", std::nullopt};
+  }
+  run_caller caller;
+  caller.command_line.assign(argv, argv + argc);
+  if (args.output_dir != nullptr)
+    caller.placing_options = {"--output-dir", args.output_dir};
+  caller.batch_text = site ? "" : args.batch_text;
+  outcome<started_run> started = start_run(plan, *prepared, seed, caller);
+  if (!started) end(started.error());
+
+  loop_watch watch;
+  watch.progress_line = say;
+  if (bar.fd >= 0)
+    watch.progress = [&](std::int32_t done, std::int32_t total) {
+      show_progress(bar, "realizations", done, total);
+    };
+  watch.note = note;
+  started->record.start_time = std::time(nullptr);
+  outcome<loop_run> loop = [&]() -> outcome<loop_run> {
+    try {
+      return run_course_loop(plan, *prepared, *started, watch);
+    } catch (const std::bad_alloc& e) {
+      // The estimate leaves this to memory that others take meanwhile; the
+      // array owners' failures name the size asked for.
+      return failure{e.what()};
+    }
+  }();
+  if (!loop) end(loop.error());
+  say(sorting_line);
+  say(console_message(printing_report));
+  started->record.finish_time = std::time(nullptr);
+  course_result result;
   try {
-    result = run_session(request, hooks);
+    result = course_outputs(plan, *prepared, *started, *loop, placed);
   } catch (const std::bad_alloc& e) {
-    // The estimate leaves this to memory that others take meanwhile; the
-    // array owners' failures name the size asked for.
-    clear_progress(bar);
-    fatal_error(e.what());
+    end(failure{e.what()});
   }
   clear_progress(bar);
-  if (result.failed) fatal_error(result.failed->message);
   // A repeated run says so only when it wrote the report again.
   if (args.seed_report != nullptr)
     for (std::size_t k = 0; k < n_classic; ++k)
       if (std::strcmp(output_table[k].key, "report") == 0)
         if (const step_result f =
                 check_repeated(args.seed_report, archived, result.files[k].bytes))
-          fatal_error(f->message);
+          end(*f);
   const auto n_files = static_cast<std::int64_t>(result.files.size());
   std::size_t next = 0;
   for (std::size_t k = 0; k < n_outputs; ++k)
@@ -265,13 +323,12 @@ int run_input(const command_line& args, int argc, char** argv, int summary_fd) {
   show_progress(bar, "writing", n_files, n_files);
   // Every file is written, synced and in place, and any failure reported,
   // before the run may call itself successful.
-  if (args.check) return 0;
   commit_outputs();
   clear_progress(bar);
   std::fputs(completion_lines, stdout);
   // The summary is the parent's to print; a parent that is gone reads none.
-  if (summary_fd >= 0 && result.headline) {
-    const std::string line = site_summary_line(args.input_name, *result.headline);
+  if (summary_fd >= 0) {
+    const std::string line = site_summary_line(args.input_name, result.headline);
     [[maybe_unused]] const ssize_t written = write(summary_fd, line.data(), line.size());
   }
   return 0;

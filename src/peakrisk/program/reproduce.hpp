@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "peakrisk/engine/session.hpp"
+#include "peakrisk/engine/course.hpp"
 #include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/run/failure.hpp"
 

@@ -15,7 +15,6 @@ namespace {
 constexpr rank_level spread_levels[3] = {lower_95, median_level, upper_95};
 constexpr rank_level band_levels[5] = {lower_95, lower_50, median_level, upper_50,
                                        upper_95};
-constexpr std::int32_t n_doses = 61;
 constexpr int n_counts = 30;
 constexpr std::int64_t first_count = 10;
 
@@ -74,7 +73,7 @@ void find_dose_risk(const run_setup& s, const realization_log& log, run_findings
     lo = std::max(std::min(peaks[1], hi) / 10.0,
                   std::numeric_limits<double>::denorm_min());
   if (!(hi > lo * 1.001)) hi = lo * 1.001;
-  f->doses = log_spaced(lo, hi, n_doses);
+  f->doses = log_spaced(lo, hi, n_dose_band);
   for (double d : f->doses)
     f->nominal_risks.push_back(probit_risk(d, s.slope, s.intercept));
   f->dose_bands = as_spread(

@@ -34,6 +34,9 @@ inline constexpr rank_level lower_95{1, 40}, lower_50{10, 40}, median_level{20, 
 
 // The levels of the further percentiles each realization keeps: 1 % to 99 %.
 inline constexpr std::int32_t n_cdf_levels = 99;
+// The doses of the band of dose-response curves, each with a risk per
+// realization.
+inline constexpr std::int32_t n_dose_band = 61;
 std::vector<double> cdf_levels();
 
 // The median and the central 95 % interval over the realizations.

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "peakrisk/numeric/owned.hpp"
 #include "peakrisk/random/uniform.hpp"
@@ -49,6 +51,8 @@ struct loop_hooks {
   // Read before each realization is drawn: once true, the loop ends with a
   // failure of status 130, as a run stopped by SIGINT.
   const std::atomic<bool>* stop = nullptr;
+  // A line on the loop's way to its precision (run_loop), as it goes.
+  std::function<void(const std::string& line)> note;
 };
 
 struct loop_result {
@@ -56,10 +60,45 @@ struct loop_result {
   std::int32_t recorded_seed = 0;  // the generator's state word when the loop began
 };
 
-// Runs the loop from generator g, which it leaves as the last draw does.
-outcome<loop_result> run_nested_loop(const run_setup& setup, generator& g,
-                                     const loop_options& options,
-                                     const loop_hooks& hooks);
+// A precision asked of the loop: every cell of the report's table with a
+// 95 % interval within `tolerance` of its value, drawing on to at most
+// `cap` realizations; cap_by says what set the cap, as the note says "the
+// most <cap_by> allows".
+struct precision_goal {
+  double tolerance = 0.1;
+  std::int32_t cap = 0;
+  std::string cap_by;
+};
+
+// How a loop with a precision went.
+struct precision_run {
+  double tolerance = 0.0;    // every cell's half-width within this share of its value
+  std::int32_t started = 0;  // the realizations the input asked for first
+  std::int32_t chosen = 0;   // the realizations run: a fixed run of as many is this run
+  bool capped = false;       // the cap stopped it before the tolerance was met
+  std::int32_t cap = 0;
+};
+
+struct loop_run {
+  loop_result result;  // every realization run, row-sorted, and the recorded seed
+  std::unique_ptr<realization_store> store;  // the log, when contents were given
+  std::optional<precision_run> precise;
+};
+
+// The loop from generator g (which it leaves as the last draw does) over
+// setup's n_outer realizations, with the log's contents (null: no log);
+// with a goal, more from the same stream, in order, until every cell of
+// the table is within it or the cap is reached, each further part told to
+// hooks.note. Realizations drawn in order make such a run the same as a
+// fixed run of the count it stops at: the matrix and the log grow (copied,
+// never drawn again) between the parts.
+outcome<loop_run> run_loop(const run_setup& setup, generator& g, loop_options options,
+                           const loop_hooks& hooks, const log_contents* contents,
+                           const std::optional<precision_goal>& goal);
+
+// The bytes that run_loop holds besides loop_bytes: the sorted copy of the
+// matrix and the log with the given contents (null: none).
+std::uint64_t held_bytes(std::int32_t n_outer, const log_contents* contents);
 
 // Realizations first..last into columns first..last of pct (rows 1..6,
 // unsorted) and of the log, from g as realization first - 1 left it: a loop

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "peakrisk/run/loop.hpp"
+
 namespace peakrisk {
 
 struct run_record {
@@ -29,13 +31,7 @@ struct run_record {
   // and name.
   std::vector<std::pair<std::string, std::string>> further;
   // A run that chose its number of realizations by their precision.
-  struct precision_run {
-    double tolerance = 0.0;    // every cell's half-width within this share of its value
-    std::int32_t started = 0;  // the realizations the input asked for first
-    std::int32_t chosen = 0;   // the realizations run: a fixed run of as many is this run
-    bool capped = false;       // the cap stopped it before the tolerance was met
-    std::int32_t cap = 0;
-  };
+  using precision_run = peakrisk::precision_run;
   std::optional<precision_run> until_precise;
   // A site file's own (none for a card): its text, the units of its
   // concentrations, its peaks in its order and their years (none when it
