@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "peakrisk/engine/resources.hpp"
@@ -101,17 +102,26 @@ void BM_peak_quantiles(benchmark::State& state) {
 }
 BENCHMARK(BM_peak_quantiles)->Arg(36)->Arg(64)->Arg(65)->Arg(1000)->Arg(10000);
 
+// On each path of lanes.hpp (the argument), as BM_portable_array.
 void BM_normal_cdfs(benchmark::State& state) {
+  const auto path = static_cast<lane_path>(state.range(0));
+  if (!has_lane_path(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  state.SetLabel(std::string(lane_path_name(path)));
   const owned_dvector z(1, 512), p(1, 512);
   std::int32_t seed = seed_from_time(1000000);
   for (std::int32_t i = 1; i <= 512; ++i) z[i] = 6.0 * uniform01(&seed) - 4.0;
+  double sum = 0.0;
   for (auto _ : state) {
-    normal_cdfs(512, z.get(), p.get());
+    normal_cdfs_summed(path, 512, z.get(), p.get(), &sum);
     benchmark::DoNotOptimize(p[512]);
   }
+  benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * 512);
 }
-BENCHMARK(BM_normal_cdfs);
+BENCHMARK(BM_normal_cdfs)->DenseRange(0, 3);
 
 // The bootstrap of a realization's record: counting the positions, as a
 // realization draws it, and drawing and sorting, which gives the same.
@@ -131,20 +141,30 @@ void BM_bootstrap(benchmark::State& state) {
 BENCHMARK(BM_bootstrap)->ArgsProduct({{36, 1000, 10000}, {0, 1}});
 
 // The machine-independent logarithm and exponential over blocks of 512, as
-// the finishing calls them, on arguments uniform over [lo, hi).
-void BM_portable_array(benchmark::State& state, void (*form)(std::int32_t, dvec, dvec),
-                       double lo, double hi) {
+// the finishing calls them, on arguments uniform over [lo, hi), on each
+// path of lanes.hpp (the argument; a path the processor lacks is skipped).
+void BM_portable_array(benchmark::State& state,
+                       void (*form)(lane_path, std::int32_t, dvec, dvec), double lo,
+                       double hi) {
+  const auto path = static_cast<lane_path>(state.range(0));
+  if (!has_lane_path(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  state.SetLabel(std::string(lane_path_name(path)));
   const owned_dvector c(1, 512), y(1, 512);
   std::int32_t seed = seed_from_time(1000000);
   for (std::int32_t i = 1; i <= 512; ++i) c[i] = lo + (hi - lo) * uniform01(&seed);
   for (auto _ : state) {
-    form(512, c.get(), y.get());
+    form(path, 512, c.get(), y.get());
     benchmark::DoNotOptimize(y[512]);
   }
   state.SetItemsProcessed(state.iterations() * 512);
 }
-BENCHMARK_CAPTURE(BM_portable_array, log10s, portable_log10s, 0.5, 150.5);
-BENCHMARK_CAPTURE(BM_portable_array, exps, portable_exps, -8.0, 0.0);
+BENCHMARK_CAPTURE(BM_portable_array, log10s, portable_log10s, 0.5, 150.5)
+    ->DenseRange(0, 3);
+BENCHMARK_CAPTURE(BM_portable_array, logs, portable_logs, 0.5, 150.5)->DenseRange(0, 3);
+BENCHMARK_CAPTURE(BM_portable_array, exps, portable_exps, -8.0, 0.0)->DenseRange(0, 3);
 
 void BM_log10(benchmark::State& state) {
   std::vector<double> c(4096);
@@ -194,6 +214,12 @@ BENCHMARK(BM_statistics_full_sort)->Arg(1000)->Arg(10000);
 // resampled record's repeated peaks make them (about 36 in 100 of a
 // realization's risks).
 void select_risks(benchmark::State& state, bool with_grid) {
+  const auto path = static_cast<lane_path>(state.range(3));
+  if (!has_lane_path(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
+  state.SetLabel(std::string(lane_path_name(path)));
   const auto n = static_cast<std::int32_t>(state.range(0));
   const auto width = static_cast<double>(state.range(1));
   const double repeated = static_cast<double>(state.range(2)) / 100.0;
@@ -215,7 +241,7 @@ void select_risks(benchmark::State& state, bool with_grid) {
   for (auto _ : state) {
     for (std::int32_t i = 1; i <= n; ++i)
       work[i] = risks[static_cast<std::size_t>(i - 1)];
-    select_ranks(static_cast<std::uint32_t>(n), work, ranks.data(),
+    select_ranks(path, static_cast<std::uint32_t>(n), work, ranks.data(),
                  static_cast<int>(ranks.size()), found.data());
     benchmark::DoNotOptimize(found.data());
   }
@@ -227,8 +253,10 @@ void BM_select_five_ranks(benchmark::State& state) {
 void BM_select_with_grid(benchmark::State& state) {
   select_risks(state, true);
 }
-BENCHMARK(BM_select_five_ranks)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}});
-BENCHMARK(BM_select_with_grid)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}});
+// The fourth argument is the path of lanes.hpp, as BM_portable_array's.
+BENCHMARK(BM_select_five_ranks)
+    ->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}, {0, 1, 2, 3}});
+BENCHMARK(BM_select_with_grid)->ArgsProduct({{10000, 100000}, {2, 6}, {0, 36}, {1, 3}});
 
 // The seed search of --seed-from-report over the 97201 clock values of an
 // hour under every zone, for intervals that accept a fraction 1e-2, 1.7e-4

@@ -13,12 +13,12 @@ inline peakrisk::run_setup bench_setup(const char* path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  peakrisk::card c;
-  const std::string refusal = peakrisk::read_card(text.str(), &c);
-  if (!in || !refusal.empty()) {
+  const std::string read = text.str();
+  const peakrisk::outcome<peakrisk::card> c = peakrisk::read_card(read);
+  if (!in || !c) {
     std::fprintf(stderr, "%s: %s\n", path,
-                 refusal.empty() ? "cannot read" : refusal.c_str());
+                 !c ? c.error().message.c_str() : "cannot read");
     std::exit(2);
   }
-  return c.setup;
+  return c->setup;
 }

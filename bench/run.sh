@@ -9,18 +9,23 @@
 # targets to it and takes turns with it.
 #
 #   bench/run.sh [REPEATS [BASELINE]]
+#   bench/run.sh lanes [REPEATS]
 #
 # REPEATS (default 5) runs of each command, the median reported. BASELINE, a
 # git revision, is built beside the working tree and timed in the same
 # sitting, its runs taking turns with the working tree's, for a table of
 # ratios (baseline / now). Paths: the full sort, one thread (the default),
-# every core (--threads 0), two cores (--threads 0 confined to processors 0
-# and 1 by taskset) and the serial bound (the drawing thread's work alone);
+# every core (--threads 0), two cores (--threads 0 confined to processors 2
+# and 3 by taskset) and the serial bound (the drawing thread's work alone);
 # for 1000x10000 also the bound while every other core runs finishing work
 # of its own (bound-loaded: what busy neighbours alone cost the serial
 # chain, no baseline); the largest size only on every core and for the bound.
 set -e
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = lanes ]; then
+  shift
+  exec sh bench/lanes.sh "$@"
+fi
 repeats=${1:-5}
 baseline=${2:-}
 sh scripts/deps.sh
@@ -88,7 +93,7 @@ command_for() {  # build path
     full-sort) echo "$1/peakrisk --seed 1 --full-sort $size.in 1" ;;
     one-thread) echo "$1/peakrisk --seed 1 $size.in 1" ;;
     all-cores) echo "$1/peakrisk --seed 1 --threads 0 $size.in 1" ;;
-    two-cores) echo "taskset -c 0,1 $1/peakrisk --seed 1 --threads 0 $size.in 1" ;;
+    two-cores) echo "taskset -c 2,3 $1/peakrisk --seed 1 --threads 0 $size.in 1" ;;
     further-outputs) echo "$1/peakrisk --seed 1 --threads 0 --html r.html --json r.json \
                           --realizations r.csv $size.in 1" ;;
     targets) echo "$1/peakrisk --seed 1 --threads 0 --target 1e-3 --target 1e-2 \
@@ -101,7 +106,7 @@ command_for() {  # build path
 }
 
 paths="full-sort one-thread all-cores serial-bound"
-if command -v taskset >/dev/null 2>&1 && taskset -c 0,1 true 2>/dev/null; then
+if command -v taskset >/dev/null 2>&1 && taskset -c 2,3 true 2>/dev/null; then
   paths="full-sort one-thread all-cores two-cores serial-bound"
 fi
 

@@ -4,7 +4,9 @@
 # in turns, the medians and their ratio. The engine's figure is the run
 # in-process (its module instantiated before); the program's is its whole
 # process, start and files included, so the ratio, if anything, flatters
-# neither side's start.
+# neither side's start. The ratio's program runs its SSE2 path
+# (PEAKRISK_LANES=sse2), the lanes that WebAssembly's 128-bit SIMD maps; its
+# widest path, which the page has no counterpart of, is shown beside it.
 #
 #   bench/web.sh [REPEATS]
 set -e
@@ -20,22 +22,33 @@ trap 'rm -rf "$work"' EXIT
 awk 'NR == 5 { print 1000, 10000; next } { print }' examples/riverside.in > "$work/bench.in"
 root=$(pwd)
 : > "$work/native"
+: > "$work/widest"
 : > "$work/wasm"
 i=0
 while [ "$i" -lt "$repeats" ]; do
-  start=$(date +%s%N)
-  (cd "$work" && "$root/build-bench/peakrisk" --seed 20261222 bench.in 1 >/dev/null)
-  end=$(date +%s%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }' >> "$work/native"
+  for lanes in sse2 widest; do
+    start=$(date +%s%N)
+    if [ "$lanes" = widest ]; then
+      (cd "$work" && "$root/build-bench/peakrisk" --seed 20261222 bench.in 1 >/dev/null)
+    else
+      (cd "$work" && PEAKRISK_LANES=$lanes "$root/build-bench/peakrisk" --seed 20261222 \
+        bench.in 1 >/dev/null)
+    fi
+    end=$(date +%s%N)
+    out=$work/native
+    [ "$lanes" = widest ] && out=$work/widest
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }' >> "$out"
+  done
   node bench/web_engine.js build-web/web/peakrisk-engine.js web/engine.js "$work/bench.in" \
     >> "$work/wasm"
   i=$((i + 1))
 done
 median() { sort -n "$1" | awk -v n="$repeats" 'NR == int((n + 1) / 2) { print }'; }
 native=$(median "$work/native")
+widest=$(median "$work/widest")
 wasm=$(median "$work/wasm")
 printf '1000x10000, one thread, median of %s\n' "$repeats"
-printf '  native program   %8.3f s\n' "$native"
+printf '  native program   %8.3f s (SSE2 path; %.3f s on its widest)\n' "$native" "$widest"
 printf '  wasm under Node  %8.3f s\n' "$wasm"
 awk -v n="$native" -v w="$wasm" 'BEGIN { printf "  wasm / native    %8.2f (goal: 2 or less)\n", w / n }'
 printf '  page             %8d bytes (goal: under 2 MB)\n' "$(wc -c < build-web/peakrisk.html)"

@@ -9,7 +9,9 @@
 #   libbenchmark-dev            the micro-benchmarks
 #   with --tests: chromium, the browser that renders the HTML report in its
 #   test, fonts-dejavu-core, a font for it to render the text with, and
-#   poppler-utils, whose pdftotext reads the report printed to PDF
+#   poppler-utils, whose pdftotext reads the report printed to PDF, and
+#   qemu-user, whose emulated older processors (without AVX2, without
+#   AVX-512) run the program in the test of its lane paths
 #   with fuzz: clang and its runtime libraries, for libFuzzer and the
 #   sanitizers of the fuzz target
 #   with format: clang-format, whose check the sources' layout must pass
@@ -29,6 +31,7 @@ if [ "${1:-}" = "--tests" ]; then
   command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
   [ -d /usr/share/fonts/truetype/dejavu ] || missing="$missing fonts-dejavu-core"
   command -v pdftotext >/dev/null 2>&1 || missing="$missing poppler-utils"
+  command -v qemu-x86_64 >/dev/null 2>&1 || missing="$missing qemu-user"
 fi
 if [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null 2>&1 || missing="$missing clang"

@@ -11,6 +11,7 @@
 #include "peakrisk/numeric/arrays.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/fatal.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
 #include "peakrisk/numeric/rounding.hpp"

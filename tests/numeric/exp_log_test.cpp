@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -211,10 +212,14 @@ TEST(PortableExpLog, MonotoneOverNeighbouringArguments) {
     }
 }
 
+// The array forms of one path: exps, logs and log10s of count values in
+// place; false when the build has no such path.
+using array_forms = std::function<bool(std::int32_t count, dvec e, dvec l, dvec t)>;
+
 // The array forms at the given width (0: the public forms, at the widest) on
 // ordinary and special arguments, against the one-value forms; false when the
 // build has no such width.
-bool array_forms_agree(int lanes) {
+bool array_forms_agree(const array_forms& forms) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::mt19937_64 gen(11);
@@ -223,7 +228,7 @@ bool array_forms_agree(int lanes) {
   // leaves subnormals to the one-value form.
   const double specials[] = {0.0,    -0.0,      inf,  -inf,  nan,   5e-324,
                              1e-310, 0x1p-1022, -1.0, 709.5, -744.0};
-  for (int count : {1, 2, 3, 7, 1001}) {
+  for (int count : {1, 2, 3, 7, 15, 23, 1001}) {
     std::vector<double> exp_in(static_cast<std::size_t>(count) + 1),
         log_in(static_cast<std::size_t>(count) + 1);
     for (int i = 1; i <= count; ++i) {
@@ -237,15 +242,7 @@ bool array_forms_agree(int lanes) {
     const dvec e_v = convert_dvector(exp_out.data() + 1, 1, count);
     const dvec l_v = convert_dvector(log_out.data() + 1, 1, count);
     const dvec t_v = convert_dvector(log10_out.data() + 1, 1, count);
-    if (lanes == 0) {
-      portable_exps(count, e_v, e_v);
-      portable_logs(count, l_v, l_v);
-      portable_log10s(count, t_v, t_v);
-    } else if (!(portable_exps_lanes(lanes, count, e_v, e_v) &&
-                 portable_logs_lanes(lanes, count, l_v, l_v) &&
-                 portable_log10s_lanes(lanes, count, t_v, t_v))) {
-      return false;
-    }
+    if (!forms(count, e_v, l_v, t_v)) return false;
     for (int i = 1; i <= count; ++i) {
       const auto k = static_cast<std::size_t>(i);
       const double e = portable_exp(exp_in[k]), l = portable_log(log_in[k]),
@@ -259,7 +256,7 @@ bool array_forms_agree(int lanes) {
 }
 
 // The array log10's short path against the accurate one-value form, bit for
-// bit, where the short path is taken: concentrations over many decades,
+// bit, on every path, where the short path is taken: concentrations over many decades,
 // values beside 1 (where its test must fail), beside powers of 2 and of 10
 // (exact results), and the ends of its range.
 TEST(PortableExpLog, ArrayLog10GivesTheAccurateBitsOnManyValues) {
@@ -272,34 +269,65 @@ TEST(PortableExpLog, ArrayLog10GivesTheAccurateBitsOnManyValues) {
     for (int i = -50; i <= 50; ++i) x.push_back(std::ldexp(1.0 + i * 0x1p-52, e));
   for (int e = -18; e <= 18; ++e)
     for (int i = -20; i <= 20; ++i) x.push_back(std::pow(10.0, e) * (1.0 + i * 0x1p-52));
-  std::vector<double> y = x;
-  const auto count = static_cast<std::int32_t>(y.size());
-  const dvec v = convert_dvector(y.data(), 1, count);
-  portable_log10s(count, v, v);
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double want = portable_log10(x[i]);
-    if (std::memcmp(&y[i], &want, sizeof want) != 0 && ++differ <= 5)
-      ADD_FAILURE() << std::hexfloat << "log10 " << x[i] << ": " << y[i] << " for "
-                    << want;
+  std::vector<double> want = x;
+  for (double& w : want) w = portable_log10(w);
+  for (const lane_path path : every_lane_path) {
+    if (!has_lane_path(path)) continue;  // reported by the test of every path
+    SCOPED_TRACE(std::string(lane_path_name(path)));
+    std::vector<double> y = x;
+    const auto count = static_cast<std::int32_t>(y.size());
+    const dvec v = convert_dvector(y.data(), 1, count);
+    portable_log10s(path, count, v, v);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (std::memcmp(&y[i], &want[i], sizeof want[i]) != 0 && ++differ <= 5)
+        ADD_FAILURE() << std::hexfloat << "log10 " << x[i] << ": " << y[i] << " for "
+                      << want[i];
+    EXPECT_EQ(differ, 0u);
   }
-  EXPECT_EQ(differ, 0u);
 }
 
-// The array forms on every path this build has (one lane; two, and two pairs,
-// in SSE2), and the public ones, against the one-value forms, bit for bit: ordinary
-// arguments over the whole range with special ones mixed in (so that blocks fall back),
-// counts that leave a remainder, in place.
+// The array forms on every path this build and this processor have (one
+// lane; one pair of SSE2's; the paths of lanes.hpp: two pairs, AVX2,
+// AVX-512), and the public ones, against the one-value forms, bit for bit:
+// ordinary arguments over the whole range with special ones mixed in (so
+// that blocks fall back), counts that leave a remainder for every narrower
+// path, in place. A path the processor lacks is reported as skipped.
 TEST(PortableExpLog, ArrayFormsGiveTheBitsOfTheOneValueFormsOnEveryPath) {
   int paths = 0;
-  for (int lanes : {0, 1, 2, 4}) {
-    SCOPED_TRACE(lanes == 0 ? "the widest lanes" : std::to_string(lanes) + " lanes");
-    if (array_forms_agree(lanes))
+  for (int lanes : {1, 2}) {
+    SCOPED_TRACE(std::to_string(lanes) + " lanes");
+    if (array_forms_agree([&](std::int32_t count, dvec e, dvec l, dvec t) {
+          return portable_exps_lanes(lanes, count, e, e) &&
+                 portable_logs_lanes(lanes, count, l, l) &&
+                 portable_log10s_lanes(lanes, count, t, t);
+        }))
       ++paths;
     else
       std::printf("no %d-lane path in this build\n", lanes);
   }
-  EXPECT_GE(paths, 2);
+  for (const lane_path path : every_lane_path) {
+    SCOPED_TRACE(std::string(lane_path_name(path)));
+    if (!has_lane_path(path)) {
+      std::printf("skipped the %s path: this processor or build lacks it\n",
+                  std::string(lane_path_name(path)).c_str());
+      continue;
+    }
+    EXPECT_TRUE(array_forms_agree([&](std::int32_t count, dvec e, dvec l, dvec t) {
+      portable_exps(path, count, e, e);
+      portable_logs(path, count, l, l);
+      portable_log10s(path, count, t, t);
+      return true;
+    }));
+    ++paths;
+  }
+  EXPECT_TRUE(array_forms_agree([](std::int32_t count, dvec e, dvec l, dvec t) {
+    portable_exps(count, e, e);
+    portable_logs(count, l, l);
+    portable_log10s(count, t, t);
+    return true;
+  }));
+  EXPECT_GE(paths, 3);
   double x = 2.0;
   EXPECT_FALSE(
       portable_exps_lanes(3, 1, convert_dvector(&x, 1, 1), convert_dvector(&x, 1, 1)));

@@ -10,7 +10,6 @@
 
 #include "support/golden.hpp"
 #include "support/process.hpp"
-#include "support/times_aside.hpp"
 
 namespace {
 
@@ -53,11 +52,7 @@ TEST(RecordedOutputs, EveryByteAsRecorded) {
       unsetenv("GLIBC_TUNABLES");
       const std::string how = c.name + p.what;
       ASSERT_EQ(r.status, 0) << how << r.err;
-      EXPECT_EQ(r.err, recorded(c, "err")) << how;
-      EXPECT_EQ(r.out, recorded(c, "out")) << how;
-      EXPECT_EQ(dir.read("case.dr"), recorded(c, "dr")) << how;
-      EXPECT_EQ(dir.read("case.pct"), recorded(c, "pct")) << how;
-      EXPECT_EQ(from_seed_line(dir.read("case.rpt")), recorded(c, "rpt")) << how;
+      expect_as_recorded(c, dir, r.out, r.err, how);
     }
   }
 }

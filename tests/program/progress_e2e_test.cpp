@@ -120,13 +120,14 @@ void expect_removed_before_anything_else(const std::string& text, const char* wh
 }
 
 TEST(Progress, ABarWhereStandardErrorIsATerminalUnlessQuiet) {
-  // A run of about a second, long enough for the bar to show (a fifth of the
-  // work under the sanitizers, which are some five times slower).
+  // A run of about a second, long enough for the bar to show (its first
+  // drawing waits 300 ms) with the finishing work on its widest lanes too
+  // (a fifteenth of the work under the sanitizers, which are far slower).
   auto items = fixture_items();
 #if defined(__SANITIZE_ADDRESS__)
   items[5] = "40000";
 #else
-  items[5] = "200000";
+  items[5] = "600000";
 #endif
   scratch_dir dir;
   dir.write("in.txt", input_text(items));

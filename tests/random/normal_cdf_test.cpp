@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -107,10 +109,24 @@ TEST(NormalCdf, MatchesReferenceValuesAcrossBodyAndTails) {
   EXPECT_GT(worst_absolute, 0.0) << "the fixture should not match to the last bit";
 }
 
-// The staged form gives normal_cdf's bits, on a dense sweep through the body
-// and across both cut-offs, for the special values, and in blocks of any
-// length.
-TEST(NormalCdf, StagedFormGivesTheSameBits) {
+// The paths of lanes.hpp that this processor has; those it lacks reported
+// as skipped, with the reason.
+std::vector<peakrisk::lane_path> available_paths() {
+  std::vector<peakrisk::lane_path> paths;
+  for (const peakrisk::lane_path path : peakrisk::every_lane_path) {
+    if (peakrisk::has_lane_path(path))
+      paths.push_back(path);
+    else
+      std::printf("skipped the %s path: this processor or build lacks it\n",
+                  std::string(peakrisk::lane_path_name(path)).c_str());
+  }
+  return paths;
+}
+
+// The staged form gives normal_cdf's bits on every path, on a dense sweep
+// through the body and across both cut-offs, for the special values, and in
+// blocks of any length (31 leaves something for every narrower path).
+TEST(NormalCdf, StagedFormGivesTheSameBitsOnEveryPath) {
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<double> x = {0.0,
                            -0.0,
@@ -126,44 +142,89 @@ TEST(NormalCdf, StagedFormGivesTheSameBits) {
                            std::nextafter(7.071, 0.0),
                            -std::nextafter(7.071, 0.0)};
   for (int i = -400000; i <= 400000; ++i) x.push_back(i * 1e-4 + 1e-9 * (i % 7));
-  for (const std::size_t count : {x.size(), std::size_t{1}, std::size_t{13}}) {
-    std::vector<double> p(count + 1, -1.0);
-    peakrisk::normal_cdfs(static_cast<std::int32_t>(count), peakrisk::dvec{x.data(), -1},
-                          peakrisk::dvec{p.data(), -1});
-    for (std::size_t i = 0; i < count; ++i) {
-      const double want = normal_cdf(x[i]);
-      if (std::isnan(want))
-        ASSERT_TRUE(std::isnan(p[i])) << "x = " << x[i];
-      else
-        ASSERT_EQ(p[i], want) << "x = " << x[i];
+  for (const peakrisk::lane_path path : available_paths()) {
+    SCOPED_TRACE(std::string(peakrisk::lane_path_name(path)));
+    for (const std::size_t count :
+         {x.size(), std::size_t{1}, std::size_t{13}, std::size_t{31}}) {
+      std::vector<double> p(count + 1, -1.0);
+      peakrisk::normal_cdfs(path, static_cast<std::int32_t>(count),
+                            peakrisk::dvec{x.data(), -1}, peakrisk::dvec{p.data(), -1});
+      for (std::size_t i = 0; i < count; ++i) {
+        const double want = normal_cdf(x[i]);
+        if (std::isnan(want))
+          ASSERT_TRUE(std::isnan(p[i])) << "x = " << x[i];
+        else
+          ASSERT_EQ(std::memcmp(&p[i], &want, sizeof want), 0) << "x = " << x[i];
+      }
+      EXPECT_EQ(p[count], -1.0) << "nothing beyond count";
     }
-    EXPECT_EQ(p[count], -1.0) << "nothing beyond count";
   }
 }
 
-// The summed form: the same values, and the sum that adding them one by one
-// in index order gives, for blocks all inside the rational body (where the
-// sum is formed as the values are) and blocks with arguments beyond it.
-TEST(NormalCdf, SummedFormAddsTheValuesInIndexOrder) {
+// The summed form on every path: the same values, and the sum that adding
+// them one by one in index order gives, for blocks all inside the rational
+// body (where the sum is formed as the values are) and blocks with
+// arguments beyond it.
+TEST(NormalCdf, SummedFormAddsTheValuesInIndexOrderOnEveryPath) {
   std::vector<double> body, mixed;
   for (int i = -3000; i <= 3000; ++i) body.push_back(i * 2e-3 + 1e-9 * (i % 5));
   for (int i = -500; i <= 500; ++i) mixed.push_back(i * 0.05);
-  for (const auto* x : {&body, &mixed})
-    for (const std::size_t count : {x->size(), std::size_t{1}, std::size_t{7}}) {
-      std::vector<double> p(count + 1), q(count + 1);
-      const peakrisk::dvec xv{const_cast<double*>(x->data()), -1};
-      peakrisk::normal_cdfs(static_cast<std::int32_t>(count), xv,
-                            peakrisk::dvec{p.data(), -1});
-      double sum = 0.25;
-      peakrisk::normal_cdfs_summed(static_cast<std::int32_t>(count), xv,
-                                   peakrisk::dvec{q.data(), -1}, &sum);
-      double want = 0.25;
-      for (std::size_t i = 0; i < count; ++i) {
-        ASSERT_EQ(q[i], p[i]) << "x = " << (*x)[i];
-        want += p[i];
+  for (const peakrisk::lane_path path : available_paths()) {
+    SCOPED_TRACE(std::string(peakrisk::lane_path_name(path)));
+    for (const auto* x : {&body, &mixed})
+      for (const std::size_t count :
+           {x->size(), std::size_t{1}, std::size_t{7}, std::size_t{31}}) {
+        std::vector<double> p(count + 1), q(count + 1);
+        const peakrisk::dvec xv{const_cast<double*>(x->data()), -1};
+        peakrisk::normal_cdfs(peakrisk::lane_path::scalar,
+                              static_cast<std::int32_t>(count), xv,
+                              peakrisk::dvec{p.data(), -1});
+        double sum = 0.25;
+        peakrisk::normal_cdfs_summed(path, static_cast<std::int32_t>(count), xv,
+                                     peakrisk::dvec{q.data(), -1}, &sum);
+        double want = 0.25;
+        for (std::size_t i = 0; i < count; ++i) {
+          ASSERT_EQ(std::memcmp(&q[i], &p[i], sizeof p[i]), 0) << "x = " << (*x)[i];
+          want += p[i];
+        }
+        EXPECT_EQ(std::memcmp(&sum, &want, sizeof want), 0)
+            << count << " values from " << x->front();
       }
-      EXPECT_EQ(sum, want) << count << " values from " << x->front();
-    }
+  }
+}
+
+// The risks of a probit line on every path: the line's values left in t and
+// the risks and their sum as the loop of products and the scalar summed form
+// give them, for lines whose probits stay in the body and one that leaves it.
+TEST(NormalCdf, ProbitRisksAreTheLinesValuesThenTheSummedFormOnEveryPath) {
+  std::vector<double> logs;
+  for (int i = 0; i <= 1030; ++i) logs.push_back(-1.0 + 3.0 * i / 1030 + 1e-9 * (i % 3));
+  struct line {
+    double slope, intercept;
+  } lines[] = {{2.1, -5.8}, {-0.7, 0.3}, {9.0, -1.0}};
+  for (const peakrisk::lane_path path : available_paths())
+    for (const line l : lines)
+      for (const std::size_t count : {logs.size(), std::size_t{1}, std::size_t{31}}) {
+        std::vector<double> want_t(logs.begin(), logs.begin() + static_cast<long>(count));
+        for (double& t : want_t) t = t * l.slope + l.intercept;
+        std::vector<double> want_p(count);
+        double want_sum = 0.5;
+        peakrisk::normal_cdfs_summed(peakrisk::lane_path::scalar,
+                                     static_cast<std::int32_t>(count),
+                                     peakrisk::dvec{want_t.data(), -1},
+                                     peakrisk::dvec{want_p.data(), -1}, &want_sum);
+        std::vector<double> t(logs.begin(), logs.begin() + static_cast<long>(count));
+        std::vector<double> p(count);
+        double sum = 0.5;
+        peakrisk::probit_risks_summed(path, static_cast<std::int32_t>(count),
+                                      peakrisk::dvec{t.data(), -1}, l.slope, l.intercept,
+                                      peakrisk::dvec{p.data(), -1}, &sum);
+        const std::string how = std::string(peakrisk::lane_path_name(path)) + ", slope " +
+                                std::to_string(l.slope) + ", " + std::to_string(count);
+        EXPECT_EQ(std::memcmp(t.data(), want_t.data(), count * sizeof(double)), 0) << how;
+        EXPECT_EQ(std::memcmp(p.data(), want_p.data(), count * sizeof(double)), 0) << how;
+        EXPECT_EQ(std::memcmp(&sum, &want_sum, sizeof sum), 0) << how;
+      }
 }
 
 }  // namespace

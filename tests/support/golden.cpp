@@ -1,9 +1,12 @@
 #include "support/golden.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "support/process.hpp"
+#include "support/times_aside.hpp"
 
 namespace peakrisk_test {
 
@@ -59,6 +62,16 @@ std::string case_input(const golden_case& c) {
 
 std::string recorded(const golden_case& c, const std::string& kind) {
   return read_file(golden + c.name + "." + kind);
+}
+
+void expect_as_recorded(const golden_case& c, const scratch_dir& dir,
+                        const std::string& out, const std::string& err,
+                        const std::string& how) {
+  EXPECT_EQ(err, recorded(c, "err")) << how;
+  EXPECT_EQ(out, recorded(c, "out")) << how;
+  EXPECT_EQ(dir.read("case.dr"), recorded(c, "dr")) << how;
+  EXPECT_EQ(dir.read("case.pct"), recorded(c, "pct")) << how;
+  EXPECT_EQ(from_seed_line(dir.read("case.rpt")), recorded(c, "rpt")) << how;
 }
 
 }  // namespace peakrisk_test

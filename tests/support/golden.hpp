@@ -23,4 +23,12 @@ std::string case_input(const golden_case& c);
 // error), "dr", "pct" or "rpt" (the report from its seed line on).
 std::string recorded(const golden_case& c, const std::string& kind);
 
+// Expects every byte of a run of the case as recorded: its console and
+// standard error as given, and the three files it wrote in dir. `how`
+// names the run in a failure.
+class scratch_dir;
+void expect_as_recorded(const golden_case& c, const scratch_dir& dir,
+                        const std::string& out, const std::string& err,
+                        const std::string& how);
+
 }  // namespace peakrisk_test

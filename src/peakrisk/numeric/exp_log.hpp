@@ -36,6 +36,7 @@
 #include <cstdint>
 
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
@@ -60,15 +61,22 @@ double sum_error(double a, double b);
 double product_error(double a, double b);
 
 // y[i] = portable_exp(x[i]), portable_log(x[i]), portable_log10(x[i]) for
-// i = 1..count (y may be x): four at a time as two pairs in SSE2 registers
-// where the build has them, by the same operations in the same order, so
-// the same bits; the arguments with special results one at a time. (Four
-// lanes of AVX2, chosen at run time, measured no faster than one pair: the
-// table look-ups, lane by lane, bound the time. Two pairs side by side are
-// faster because each hides the other's latencies.) The array log10 takes
-// a shorter path for arguments in [2^-60, 2^60] with a test that proves its
-// result correctly rounded, and the accurate path for the about 2 in 100
-// that fail it: the same bits, at about two thirds of the cost.
+// i = 1..count (y may be x), on a path of lanes.hpp that the processor has
+// (has_lane_path), or on the widest it has: the same operations in the same
+// order on each lane, so the same bits on every path; the arguments with
+// special results one at a time. Each path runs two registers side by side
+// where that measured faster (each hides the other's latencies), and loads
+// the table rows lane by lane (AVX2's and AVX-512's gathers measured up to
+// three times slower on this project's processors). Measured per value over
+// blocks of 512 (BM_portable_array, on an AMD EPYC), exp: 5.4 ns scalar,
+// 2.6 SSE2, 1.6 AVX2, 0.8 AVX-512; log10: 8.1, 3.0, 2.1, 1.3. The array
+// log10 takes a shorter path for arguments in [2^-60, 2^60] with a test
+// that proves its result correctly rounded, and the accurate path for the
+// about 2 in 100 that fail it: the same bits, at about two thirds of the
+// cost.
+void portable_exps(lane_path path, std::int32_t count, dvec x, dvec y);
+void portable_logs(lane_path path, std::int32_t count, dvec x, dvec y);
+void portable_log10s(lane_path path, std::int32_t count, dvec x, dvec y);
 void portable_exps(std::int32_t count, dvec x, dvec y);
 void portable_logs(std::int32_t count, dvec x, dvec y);
 void portable_log10s(std::int32_t count, dvec x, dvec y);

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "peakrisk/numeric/internal/count_above.hpp"
+#include "peakrisk/numeric/internal/lanes_sse2.hpp"
+#include "peakrisk/numeric/internal/select_wide.hpp"
+#include "peakrisk/numeric/internal/twin.hpp"
+
 namespace peakrisk {
 
 namespace {
@@ -93,17 +98,25 @@ void locate_ranks(const std::uint32_t* counts, std::uint32_t lo, std::uint32_t h
 
 // The smallest and the largest bit pattern of a[0..n), n >= 1; two running
 // extremes of each kind, in registers, so that no chain of comparisons runs
-// through every element.
-void extremes(const double* a, std::uint32_t n, std::uint64_t* low, std::uint64_t* high) {
+// through every element; on the wider paths their lanes, the rest here.
+void extremes(lane_path path, const double* a, std::uint32_t n, std::uint64_t* low,
+              std::uint64_t* high) {
   std::uint64_t lo = ~std::uint64_t{0}, lo2 = lo, hi = 0, hi2 = 0;
-  for (std::uint32_t i = 0; i + 1 < n; i += 2) {
+  std::uint32_t i = 0;
+#if defined(PEAKRISK_WIDE_LANES)
+  if (path == lane_path::avx512) i = extremes_avx512(a, n, &lo, &hi);
+  if (path == lane_path::avx2) i = extremes_avx2(a, n, &lo, &hi);
+#else
+  (void)path;
+#endif
+  for (; i + 1 < n; i += 2) {
     const std::uint64_t b = bits_of(a[i]), c = bits_of(a[i + 1]);
     lo = b < lo ? b : lo;
     hi = b > hi ? b : hi;
     lo2 = c < lo2 ? c : lo2;
     hi2 = c > hi2 ? c : hi2;
   }
-  if (n % 2 != 0) {
+  if (i < n) {
     const std::uint64_t b = bits_of(a[n - 1]);
     lo = std::min(lo, b);
     hi = std::max(hi, b);
@@ -128,8 +141,8 @@ binning bins_over(std::uint64_t low, std::uint64_t high, std::uint32_t n_bins) {
   return {low, shift, static_cast<std::uint32_t>((high - low) >> shift)};
 }
 
-void select_refined(double* a, double* spare, std::uint32_t n, const std::int32_t* ranks,
-                    int count, double* values);
+void select_refined(lane_path path, double* a, double* spare, std::uint32_t n,
+                    const std::int32_t* ranks, int count, double* values);
 
 // One level of the many-ranks selection over from[0..n), whose bins have
 // the given counts and whose ranks lie in the bins of rb. The elements of the ranks' bins
@@ -146,14 +159,24 @@ void select_refined(double* a, double* spare, std::uint32_t n, const std::int32_
 // "read a group's next place, write there, advance it" do not wait on each
 // other; without a branch, since which group comes next is as good as
 // random.
-void scatter_select(const double* from, double* to, double* spare, std::uint32_t n,
-                    const std::uint32_t* counts, const std::uint8_t* group,
-                    const rank_bins& rb, int count, const binning& bins, double* values) {
+void scatter_select(lane_path path, const double* from, double* to, double* spare,
+                    std::uint32_t n, const std::uint32_t* counts,
+                    const std::uint8_t* group, const rank_bins& rb, int count,
+                    const binning& bins, double* values) {
   const int n_groups = rb.n_groups;
   std::uint32_t start[max_ranks + 1] = {0};
   for (int g = 0; g < n_groups; ++g) start[g + 1] = start[g] + counts[rb.group_bin[g]];
-  std::uint32_t kept = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
+  std::uint32_t kept = 0, i = 0;
+#if defined(PEAKRISK_WIDE_LANES)
+  // The wider paths compare each lane's bin with those of the groups, when
+  // there are few.
+  constexpr int few_groups = 8;
+  if (path == lane_path::avx512 && n_groups <= few_groups)
+    i = pack_avx512(from, n, spare, &kept, bins.low, bins.shift, rb.group_bin, n_groups);
+  if (path == lane_path::avx2 && n_groups <= few_groups)
+    i = pack_avx2(from, n, spare, &kept, bins.low, bins.shift, rb.group_bin, n_groups);
+#endif
+  for (; i < n; ++i) {
     const double x = from[i];
     spare[kept] = x;
     kept += group[bins.of(x)] != 0 ? 1u : 0u;
@@ -179,7 +202,7 @@ void scatter_select(const double* from, double* to, double* spare, std::uint32_t
     const int first = t;
     for (; t < count && rb.bin_of[t] == rb.group_bin[g]; ++t)
       local[t - first] = static_cast<std::int32_t>(rb.rank_in_bin[t]);
-    select_refined(to + start[g], spare + start[g], start[g + 1] - start[g], local,
+    select_refined(path, to + start[g], spare + start[g], start[g + 1] - start[g], local,
                    t - first, values + first);
   }
 }
@@ -187,14 +210,14 @@ void scatter_select(const double* from, double* to, double* spare, std::uint32_t
 // The ranks within a[0..n), whose bits order like their values; spare[0..n)
 // may be overwritten. The counts are taken in two tables, for the two
 // halves, for the reason the grouping copy runs from both ends.
-void select_refined(double* a, double* spare, std::uint32_t n, const std::int32_t* ranks,
-                    int count, double* values) {
+void select_refined(lane_path path, double* a, double* spare, std::uint32_t n,
+                    const std::int32_t* ranks, int count, double* values) {
   if (n <= refine_above) {
     select_by_partition(a, n, ranks, count, values);
     return;
   }
   std::uint64_t low, high;
-  extremes(a, n, &low, &high);
+  extremes(path, a, n, &low, &high);
   if (low == high) {
     std::fill(values, values + count, a[0]);
     return;
@@ -211,13 +234,13 @@ void select_refined(double* a, double* spare, std::uint32_t n, const std::int32_
   for (std::uint32_t k = 0; k < n_sub_bins; ++k) counts[k] += other[k];
   rank_bins rb;
   locate_ranks(counts, 0, bins.last, ranks, count, group, &rb);
-  scatter_select(a, spare, a, n, counts, group, rb, count, bins, values);
+  scatter_select(path, a, spare, a, n, counts, group, rb, count, bins, values);
 }
 
 }  // namespace
 
-void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int count,
-                  double* values) {
+void select_ranks(lane_path path, std::uint32_t n, dvec arr, const std::int32_t* ranks,
+                  int count, double* values) {
   if (n == 0 || count <= 0) return;
   double* a = &arr[1];
   if (n < short_array || count > max_ranks) {
@@ -226,7 +249,7 @@ void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int coun
   }
 
   std::uint64_t low, high;
-  extremes(a, n, &low, &high);
+  extremes(path, a, n, &low, &high);
   if (high >= first_non_finite) {
     // The bits no longer order like the values.
     select_by_partition(a, n, ranks, count, values);
@@ -238,10 +261,19 @@ void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int coun
   }
   const binning bins = bins_over(
       low, high, std::clamp<std::uint32_t>(std::bit_ceil(n) / 16, min_bins, max_bins));
-  thread_local std::uint32_t counts[max_bins];  // zero between calls
+  // Zero between calls: the counts of the two halves, which go to two
+  // tables so that runs of ties do not make one chain of increments.
+  thread_local std::uint32_t counts[max_bins], other[max_bins];
   // 0 between calls; for a bin that holds a rank, 1 + its index among them.
   thread_local std::uint8_t group[max_bins];
-  for (std::uint32_t i = 0; i < n; ++i) ++counts[bins.of(a[i])];
+  const std::uint32_t half = n / 2;
+  for (std::uint32_t i = 0; i < half; ++i) {
+    ++counts[bins.of(a[i])];
+    ++other[bins.of(a[half + i])];
+  }
+  if (n % 2 != 0) ++counts[bins.of(a[n - 1])];
+  for (std::uint32_t k = 0; k <= bins.last; ++k) counts[k] += other[k];
+  std::fill(other, other + bins.last + 1, 0u);
 
   rank_bins rb;
   locate_ranks(counts, 0, bins.last, ranks, count, group, &rb);
@@ -255,21 +287,45 @@ void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int coun
   // about half the elements into the bins of a fine grid of ranks, up to
   // two thirds when measured; when the ranks' bins hold more than three
   // quarters, the selection in place takes over, so that neither buffer
-  // ever holds more than 3n/4 + 1 values.
+  // ever holds more than 3n/4 + 9 values (the wider packing's slack).
   std::uint32_t kept = 0;
   for (int g = 0; g < rb.n_groups; ++g) kept += counts[rb.group_bin[g]];
   if (kept > n / 4 * 3) {
     select_by_partition(a, n, ranks, count, values);
   } else {
     thread_local std::vector<double> buffers[2];
+    // Room for the wider paths' packing, which may write 8 places beyond.
     for (auto& b : buffers)
-      if (b.size() < kept + 1) b.resize(kept + 1);
-    scatter_select(a, buffers[0].data(), buffers[1].data(), n, counts, group, rb, count,
-                   bins, values);
+      if (b.size() < kept + 9) b.resize(kept + 9);
+    scatter_select(path, a, buffers[0].data(), buffers[1].data(), n, counts, group, rb,
+                   count, bins, values);
   }
 
   for (int g = 0; g < rb.n_groups; ++g) group[rb.group_bin[g]] = 0;
   std::fill(counts, counts + bins.last + 1, 0u);
+}
+
+void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int count,
+                  double* values) {
+  select_ranks(widest_lane_path(), n, arr, ranks, count, values);
+}
+
+std::int64_t count_above(lane_path path, std::int32_t n, dvec x, double bound) {
+  // The path's blocks, then SSE2's two pairs for what is left of a wider
+  // path, then one at a time.
+  const double* const a = &x[1];
+  std::int64_t above = 0;
+  std::int32_t i = 0;
+#if defined(PEAKRISK_WIDE_LANES)
+  if (path == lane_path::avx512) i = count_above_avx512(i, n, a, bound, &above);
+  if (path == lane_path::avx2) i = count_above_avx2(i, n, a, bound, &above);
+#endif
+#if defined(__SSE2__)
+  if (path != lane_path::scalar)
+    i = count_above_in_blocks<twin<d2>>(i, n, a, bound, &above);
+#endif
+  for (; i < n; ++i) above += a[i] > bound;
+  return above;
 }
 
 }  // namespace peakrisk

@@ -28,12 +28,23 @@
 #include <cstdint>
 
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
 // ranks[0..count-1]: ascending, each in 1..n (repeats allowed), count <= 128;
-// values[i] receives the ranks[i]-th smallest element.
+// values[i] receives the ranks[i]-th smallest element. On a path of
+// lanes.hpp that the processor has (has_lane_path), or on the widest it
+// has: the wider paths take the extremes and the packing into the ranks'
+// bins in their lanes, which compare and copy only, so the same values.
+void select_ranks(lane_path path, std::uint32_t n, dvec arr, const std::int32_t* ranks,
+                  int count, double* values);
 void select_ranks(std::uint32_t n, dvec arr, const std::int32_t* ranks, int count,
                   double* values);
+
+// The values of x[1..n] above bound (a NaN is not), on a path of lanes.hpp
+// that the processor has (has_lane_path): one comparison per value, so the
+// same count on every path.
+std::int64_t count_above(lane_path path, std::int32_t n, dvec x, double bound);
 
 }  // namespace peakrisk

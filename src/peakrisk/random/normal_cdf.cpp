@@ -1,49 +1,22 @@
 #include "peakrisk/random/normal_cdf.hpp"
 
 #include <cmath>
-#include <initializer_list>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "peakrisk/numeric/exp_log.hpp"
+#include "peakrisk/numeric/internal/lanes_sse2.hpp"
+#include "peakrisk/numeric/internal/twin.hpp"
+#include "peakrisk/random/internal/normal_cdf_body.hpp"
+#include "peakrisk/random/internal/normal_cdf_wide.hpp"
 
 namespace peakrisk {
 
 namespace {
 
-constexpr double n0 = 220.20686791237608;
-constexpr double n1 = 221.21359616993112;
-constexpr double n2 = 112.0792914978709;
-constexpr double n3 = 33.912866078383;
-constexpr double n4 = 6.37396220353165;
-constexpr double n5 = 0.7003830644436881;
-constexpr double n6 = 0.03526249659989109;
-
-constexpr double d0 = 440.41373582475217;  // exactly 2 * n0, so that x = 0 gives 0.5
-constexpr double d1 = 793.8265125199484;
-constexpr double d2 = 637.3336333788311;
-constexpr double d3 = 296.5642487796737;
-constexpr double d4 = 86.78073220294608;
-constexpr double d5 = 16.06417757920695;
-constexpr double d6 = 1.755667163182642;
-constexpr double d7 = 0.08838834764831845;  // sqrt(2) / 16
-
 constexpr double sqrt_two_pi = 2.5066282746310002;
-constexpr double body_limit = 7.071;
 constexpr double result_limit = 37.0;
 
 double exponential_of(double z) {
   return portable_exp(-0.5 * z * z);
-}
-
-// The lower tail for z = |x| < body_limit, with e = exponential_of(z).
-double body_tail(double z, double e) {
-  const double num = (((((n6 * z + n5) * z + n4) * z + n3) * z + n2) * z + n1) * z + n0;
-  const double den =
-      ((((((d7 * z + d6) * z + d5) * z + d4) * z + d3) * z + d2) * z + d1) * z + d0;
-  return num * e / den;
 }
 
 double from_lower_tail(double x, double p) {
@@ -68,79 +41,48 @@ double normal_cdf(double x) {
 
 namespace {
 
-#if defined(__SSE2__)
-// body_tail and from_lower_tail on two lanes at once: the same operations in
-// the same order on each lane (SSE2 has no fused multiply-add), so the same
-// bits; the sign picks its result by a mask, not a branch. Two pairs go side
-// by side, so that each Horner step of one overlaps the other's: a pair
-// alone waits on every step. *outside tells whether any argument done here
-// is outside the body (or NaN). With a sum, each result is added to it in
-// index order as it is stored.
-std::int32_t body_in_pairs(std::int32_t count, const double* x, double* p, bool* outside,
-                           double* sum) {
-  constexpr int pairs = 2;
-  static constexpr double num_rest[] = {n4, n3, n2, n1, n0};
-  static constexpr double den_rest[] = {d5, d4, d3, d2, d1, d0};
-  auto c = [](double v) { return _mm_set1_pd(v); };
-  auto horner = [](__m128d acc, __m128d z, __m128d coefficient) {
-    return _mm_add_pd(_mm_mul_pd(acc, z), coefficient);
-  };
-  __m128d beyond = _mm_setzero_pd();
-  std::int32_t i = 0;
-  for (; i + 2 * pairs <= count; i += 2 * pairs) {
-    __m128d xv[pairs], z[pairs], num[pairs], den[pairs];
-    for (int k = 0; k < pairs; ++k) {
-      xv[k] = _mm_loadu_pd(x + i + 2 * k);
-      z[k] = _mm_andnot_pd(_mm_set1_pd(-0.0), xv[k]);
-      num[k] = horner(c(n6), z[k], c(n5));
-      den[k] = horner(c(d7), z[k], c(d6));
-      beyond = _mm_or_pd(beyond, _mm_cmpnlt_pd(z[k], c(body_limit)));
-    }
-#pragma GCC unroll 8
-    for (const double a : num_rest)
-      for (int k = 0; k < pairs; ++k) num[k] = horner(num[k], z[k], c(a));
-#pragma GCC unroll 8
-    for (const double a : den_rest)
-      for (int k = 0; k < pairs; ++k) den[k] = horner(den[k], z[k], c(a));
-    for (int k = 0; k < pairs; ++k) {
-      double* const out = p + i + 2 * k;
-      const __m128d lower = _mm_div_pd(_mm_mul_pd(num[k], _mm_loadu_pd(out)), den[k]);
-      const __m128d upper = _mm_sub_pd(c(1.0), lower);
-      const __m128d negative = _mm_cmplt_pd(xv[k], _mm_setzero_pd());
-      const __m128d result =
-          _mm_or_pd(_mm_and_pd(negative, lower), _mm_andnot_pd(negative, upper));
-      _mm_storeu_pd(out, result);
-      if (sum != nullptr) {
-        *sum += _mm_cvtsd_f64(result);
-        *sum += _mm_cvtsd_f64(_mm_unpackhi_pd(result, result));
-      }
-    }
-  }
-  *outside = _mm_movemask_pd(beyond) != 0;
-  return i;
-}
+void staged(lane_path path, std::int32_t count, dvec x, dvec p, double* sum,
+            const probit_line* line = nullptr) {
+  // The line's values, and the exponentials' arguments, on the path's lanes
+  // (then SSE2's two pairs for what is left of a wider path, then one at a
+  // time); the exponentials several at a time.
+  std::int32_t first = 0;
+#if defined(PEAKRISK_WIDE_LANES)
+  if (path == lane_path::avx512)
+    first = normal_arguments_avx512(first, count, &x[1], &p[1], line);
+  if (path == lane_path::avx2)
+    first = normal_arguments_avx2(first, count, &x[1], &p[1], line);
 #endif
-
-}  // namespace
-
-namespace {
-
-void staged(std::int32_t count, dvec x, dvec p, double* sum) {
-  // exponential_of(|x[i]|) for every i, the exponentials several at a time.
-  for (std::int32_t i = 1; i <= count; ++i) {
+#if defined(__SSE2__)
+  if (path != lane_path::scalar)
+    first = arguments_in_blocks<twin<d2>>(first, count, &x[1], &p[1], line);
+#endif
+  for (std::int32_t i = first + 1; i <= count; ++i) {
+    if (line != nullptr) x[i] = x[i] * line->slope + line->intercept;
     const double z = std::fabs(x[i]);
     p[i] = -0.5 * z * z;
   }
-  portable_exps(count, p, p);
+  portable_exps(path, count, p, p);
   // Over every argument, the body's value where it applies and a harmless
-  // one elsewhere (no trap: the environment stays in its default state).
+  // one elsewhere (no trap: the environment stays in its default state):
+  // the path's blocks, then SSE2's two pairs for what is left of a wider
+  // path, then one at a time.
   const double sum_before = sum != nullptr ? *sum : 0.0;
   double running = sum_before;
   double* const add_to = sum != nullptr ? &running : nullptr;
   std::int32_t done = 0;
   bool outside = false;
+  [[maybe_unused]] const double* const xs = &x[1];
+  [[maybe_unused]] double* const ps = &p[1];
+#if defined(PEAKRISK_WIDE_LANES)
+  if (path == lane_path::avx512)
+    done = normal_body_avx512(done, count, xs, ps, &outside, add_to);
+  if (path == lane_path::avx2)
+    done = normal_body_avx2(done, count, xs, ps, &outside, add_to);
+#endif
 #if defined(__SSE2__)
-  done = body_in_pairs(count, &x[1], &p[1], &outside, add_to);
+  if (path != lane_path::scalar)
+    done = body_in_blocks<twin<d2>>(done, count, xs, ps, &outside, add_to);
 #endif
   for (std::int32_t i = done + 1; i <= count; ++i) {
     p[i] = from_lower_tail(x[i], body_tail(std::fabs(x[i]), p[i]));
@@ -159,12 +101,26 @@ void staged(std::int32_t count, dvec x, dvec p, double* sum) {
 
 }  // namespace
 
+void normal_cdfs(lane_path path, std::int32_t count, dvec x, dvec p) {
+  staged(path, count, x, p, nullptr);
+}
+
+void normal_cdfs_summed(lane_path path, std::int32_t count, dvec x, dvec p, double* sum) {
+  staged(path, count, x, p, sum);
+}
+
+void probit_risks_summed(lane_path path, std::int32_t count, dvec t, double slope,
+                         double intercept, dvec p, double* sum) {
+  const probit_line line{slope, intercept};
+  staged(path, count, t, p, sum, &line);
+}
+
 void normal_cdfs(std::int32_t count, dvec x, dvec p) {
-  staged(count, x, p, nullptr);
+  staged(widest_lane_path(), count, x, p, nullptr);
 }
 
 void normal_cdfs_summed(std::int32_t count, dvec x, dvec p, double* sum) {
-  staged(count, x, p, sum);
+  staged(widest_lane_path(), count, x, p, sum);
 }
 
 }  // namespace peakrisk

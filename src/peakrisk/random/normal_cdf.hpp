@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
@@ -28,13 +29,22 @@ double normal_cdf(double x);
 
 // normal_cdf of x[1..count] into p[1..count] (two distinct vectors): the same
 // values, in stages, so that the exponentials run back to back and the
-// polynomials over whole blocks; arguments outside the rational body take
-// normal_cdf itself.
+// polynomials over whole blocks, on a path of lanes.hpp that the processor
+// has (has_lane_path) or on the widest it has; arguments outside the
+// rational body take normal_cdf itself.
+void normal_cdfs(lane_path path, std::int32_t count, dvec x, dvec p);
 void normal_cdfs(std::int32_t count, dvec x, dvec p);
 
 // normal_cdfs, and p[1], ..., p[count] added to *sum one by one in index
 // order: the same sum as that loop after the call, formed inside the
 // call's own loop, where the chain of additions costs almost nothing.
+void normal_cdfs_summed(lane_path path, std::int32_t count, dvec x, dvec p, double* sum);
 void normal_cdfs_summed(std::int32_t count, dvec x, dvec p, double* sum);
+
+// The risks of a probit line: t[i] replaced by t[i] * slope + intercept,
+// then normal_cdfs_summed of it; the same values as that loop and that
+// call, the line's products in the call's first stage.
+void probit_risks_summed(lane_path path, std::int32_t count, dvec t, double slope,
+                         double intercept, dvec p, double* sum);
 
 }  // namespace peakrisk

@@ -43,7 +43,9 @@ step_result draw_realization(const run_setup& setup, std::int32_t j,
 step_result run_realizations(const run_setup& setup, std::int32_t first,
                              std::int32_t last, dmat pct, generator& g,
                              const loop_options& options, const loop_hooks& hooks) {
-  const finish_plan plan = make_plan(setup, pct, options.full_sort, options.log);
+  const outcome<lane_path> lanes = finishing_lanes(options.lanes);
+  if (!lanes) return lanes.error();
+  const finish_plan plan = make_plan(setup, pct, options.full_sort, *lanes, options.log);
   if (options.workers > 0) {
     if (step_result f = run_parallel(setup, plan, first, last, options.workers, g,
                                      options.log, hooks))

@@ -37,6 +37,11 @@ struct loop_options {
   std::int32_t workers = 0;
   // Where to keep the realizations one by one; none when null.
   realization_log* log = nullptr;
+  // The path of the finishing work (numeric/lanes.hpp), for its tests and
+  // benchmarks: every path gives the same bits. None: the one that the
+  // environment variable PEAKRISK_LANES names, else the widest the
+  // processor has (finishing_lanes); a path the processor lacks fails.
+  std::optional<lane_path> lanes;
 };
 
 // What the caller hears of a running loop, on the calling thread.

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "peakrisk/analysis/order_statistics.hpp"
 #include "peakrisk/model/dose_response.hpp"
@@ -149,9 +146,36 @@ step_result draw_values(const run_setup& setup, std::int32_t j, realization_draw
   return std::nullopt;
 }
 
-finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort,
+outcome<lane_path> finishing_lanes(std::optional<lane_path> asked) {
+  // Read where the loop starts, not once for the process: no state of the
+  // process's own, and the environment's value is what a run is given.
+  const char* const named = std::getenv(lanes_variable);
+  std::string given;
+  if (!asked && named != nullptr && *named != '\0') {
+    asked = lane_path_named(named);
+    given = std::string(lanes_variable) + "=" + named;
+    if (!asked)
+      return failure{given +
+                     " names no path of the finishing work: give scalar, sse2, avx2 "
+                     "or avx512"};
+  }
+  if (!asked) return widest_lane_path();
+  if (!has_lane_path(*asked)) {
+    std::string has;
+    for (const lane_path p : every_lane_path)
+      if (has_lane_path(p))
+        has += (has.empty() ? "" : ", ") + std::string(lane_path_name(p));
+    return failure{(given.empty() ? "" : given + ": ") + "this processor has no " +
+                   std::string(lane_path_name(*asked)) +
+                   " path for the finishing work (it has " + has + ")"};
+  }
+  return *asked;
+}
+
+finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort, lane_path lanes,
                       realization_log* log) {
   finish_plan plan;
+  plan.lanes = lanes;
   plan.n_inner = setup.n_inner;
   plan.n_peaks = setup.record.n;
   plan.tail = setup.record.tail;
@@ -196,32 +220,11 @@ finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort,
 
 namespace {
 
-// The risks of risks[1..m] above each target, added to counts. Four at a
-// time in SSE2 where the build has it: the same comparison, so the same
-// count (a NaN compares false either way).
-void count_above(const realization_log& log, dvec risks, std::int32_t m,
+// The risks of risks[1..m] above each target, added to counts.
+void count_above(const realization_log& log, lane_path lanes, dvec risks, std::int32_t m,
                  std::int32_t* counts) {
-  for (std::int32_t t = 0; t < log.n_targets; ++t) {
-    const double target = log.targets[t];
-    std::int32_t i = 1;
-    std::int64_t c = 0;
-#if defined(__SSE2__)
-    const __m128d bound = _mm_set1_pd(target);
-    __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
-    for (; i + 3 <= m; i += 4) {
-      // A true comparison is all ones, -1 as a 64-bit lane.
-      a = _mm_sub_epi64(a,
-                        _mm_castpd_si128(_mm_cmpgt_pd(_mm_loadu_pd(&risks[i]), bound)));
-      b = _mm_sub_epi64(
-          b, _mm_castpd_si128(_mm_cmpgt_pd(_mm_loadu_pd(&risks[i + 2]), bound)));
-    }
-    std::int64_t lanes[2];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(a, b));
-    c = lanes[0] + lanes[1];
-#endif
-    for (; i <= m; ++i) c += risks[i] > target;
-    counts[t] += static_cast<std::int32_t>(c);
-  }
+  for (std::int32_t t = 0; t < log.n_targets; ++t)
+    counts[t] += static_cast<std::int32_t>(count_above(lanes, m, risks, log.targets[t]));
 }
 
 // The resample's fitted distribution at the log's levels.
@@ -254,12 +257,11 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
     const dvec z = convert_dvector(probits, 1, m);
     peak_quantiles(plan.n_peaks, plan.tail, record, draw.scale, m,
                    convert_ivector(&values[start], 1, m), z);
-    portable_log10s(m, z, z);
-    for (std::int32_t i = 1; i <= m; ++i) z[i] = z[i] * draw.slope + draw.intercept;
+    portable_log10s(plan.lanes, m, z, z);
     const dvec block_risks = convert_dvector(&risks[start], 1, m);
-    normal_cdfs_summed(m, z, block_risks, &sum);
+    probit_risks_summed(plan.lanes, m, z, draw.slope, draw.intercept, block_risks, &sum);
     // Counted while the block is in cache, before the selection rearranges it.
-    if (counting) count_above(*log, block_risks, m, counts);
+    if (counting) count_above(*log, plan.lanes, block_risks, m, counts);
   }
   if (counting)
     for (std::int32_t t = 1; t <= log->n_targets; ++t) log->above[t][j] = counts[t - 1];
@@ -273,8 +275,9 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
     // the risks.
     found.resize(plan.merged_ranks.size());
     column[mean_row] = mean;
-    select_ranks(static_cast<std::uint32_t>(n), risks, plan.merged_ranks.data(),
-                 static_cast<int>(plan.merged_ranks.size()), found.data());
+    select_ranks(plan.lanes, static_cast<std::uint32_t>(n), risks,
+                 plan.merged_ranks.data(), static_cast<int>(plan.merged_ranks.size()),
+                 found.data());
     for (int k = 1; k <= n_percentiles; ++k)
       column[k] = found[static_cast<std::size_t>(plan.statistic_at[k - 1])];
     for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
@@ -289,16 +292,17 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
     realization_statistics(risks, n, plan.ranks, true, column);
   } else {
     column[mean_row] = mean;
-    select_ranks(static_cast<std::uint32_t>(n), risks, plan.ranks, n_percentiles,
-                 &column[1]);
+    select_ranks(plan.lanes, static_cast<std::uint32_t>(n), risks, plan.ranks,
+                 n_percentiles, &column[1]);
   }
   for (std::int32_t k = 1; k <= n_statistics; ++k) plan.pct[k][j] = column[k];
   if (plan.further.empty()) return;
   // The sort above only rearranged the risks: the r-th smallest is still the
   // r-th smallest.
   found.resize(plan.further_ranks.size());
-  select_ranks(static_cast<std::uint32_t>(n), risks, plan.further_ranks.data(),
-               static_cast<int>(plan.further_ranks.size()), found.data());
+  select_ranks(plan.lanes, static_cast<std::uint32_t>(n), risks,
+               plan.further_ranks.data(), static_cast<int>(plan.further_ranks.size()),
+               found.data());
   for (std::size_t g = 0; g < found.size(); ++g)
     plan.further[g].matrix[plan.further[g].row][j] = found[g];
 }

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 #include "peakrisk/numeric/owned.hpp"
 #include "peakrisk/random/uniform.hpp"
 #include "peakrisk/run/failure.hpp"
@@ -121,6 +123,9 @@ struct finish_plan {
   std::int32_t tail = 0;
   std::int32_t ranks[n_percentiles] = {};
   bool full_sort = false;
+  // The path of the risks, their probits, the counts above the targets: one
+  // the processor has (every path gives the same bits).
+  lane_path lanes = lane_path::scalar;
   dmat pct;  // rows 1..6: column j receives realization j
   realization_log* log = nullptr;
   // The log's further order statistics (its grid, then its bounds):
@@ -139,8 +144,18 @@ struct finish_plan {
   std::vector<std::int32_t> further_at;
 };
 
-finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort,
+finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort, lane_path lanes,
                       realization_log* log);
+
+// The environment variable that forces the finishing work's path when the
+// caller asks for none: PEAKRISK_LANES=scalar, sse2, avx2 or avx512.
+inline constexpr const char* lanes_variable = "PEAKRISK_LANES";
+
+// The finishing work's path: the one asked for, else the one that
+// PEAKRISK_LANES names, else the widest the processor has. A failure, with
+// the reason, for a name that is no path and for a path the processor
+// lacks (never a silent fall back to another).
+outcome<lane_path> finishing_lanes(std::optional<lane_path> asked);
 
 // The rest of realization j: its risks into risks[1..n_inner] (work space),
 // its statistics into column j of the plan's matrix, what the log keeps of
