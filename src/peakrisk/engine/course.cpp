@@ -258,6 +258,7 @@ outcome<loop_run> run_course_loop(const run_plan& plan, const prepared_run& prep
   const run_setup& setup = plan.setup();
   loop_options options;
   options.full_sort = plan.full_sort;
+  options.lanes = plan.lanes;
   options.workers = prepared.workers;
   loop_hooks hooks;
   hooks.stop = watch.stop;

@@ -216,6 +216,9 @@ step_result check_options(const run_request& r) {
     if (step_result f =
             check_number(rule::scale, *r.scale, "--scale", shortest_text(*r.scale)))
       return f;
+  if (!r.lanes.empty())
+    if (const outcome<lane_path> lanes = check_lanes(r.lanes, lanes_variable); !lanes)
+      return lanes.error();
   return std::nullopt;
 }
 
@@ -225,6 +228,7 @@ outcome<run_plan> plan_run(const run_request& r) {
   plan.input_name = r.input_name;
   plan.input_text = r.input_text;
   plan.threads = r.threads;
+  if (!r.lanes.empty()) plan.lanes = *check_lanes(r.lanes, lanes_variable);
   plan.full_sort = r.full_sort;
   plan.is_site = is_site_name(r.input_name);
   if (plan.is_site) {

@@ -58,6 +58,7 @@ struct run_plan {
   std::optional<labelled<std::int64_t>> seed;  // "--seed" or "[run] seed"
   std::int32_t threads = 1;
   bool full_sort = false;
+  std::optional<lane_path> lanes;  // none: the widest the processor has
   // The statistic the decision is stated for, and the factor of every peak
   // (1: the record as it is); their labels are empty when neither the
   // options nor the site file gives them.

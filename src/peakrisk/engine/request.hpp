@@ -13,6 +13,10 @@
 
 namespace peakrisk {
 
+// The environment variable through which the program forces the finishing
+// work's path (run_request::lanes); every path gives the same bits.
+inline constexpr const char* lanes_variable = "PEAKRISK_LANES";
+
 // clang-format off
 struct run_request {
   std::string input_text;                 // the bytes of an input file
@@ -28,7 +32,8 @@ struct run_request {
   bool outputs_anywhere = false;          // as --outputs-anywhere: a site file's names may lead out of its folder
   std::string decision_statistic;         // as --decision-statistic K (p5 p25 p50 p75 p95 mean); empty: the site file's, else p95
   std::optional<double> scale;            // as --scale X: every peak multiplied by X before the run (a scenario)
-  bool summary = false;                   // as --summary: a card's console ends with the answer, as a site file's does
+  bool summary = false;
+  std::string lanes;                      // as PEAKRISK_LANES=NAME: the finishing work's path (scalar, sse2, avx2, avx512); empty: the widest                   // as --summary: a card's console ends with the answer, as a site file's does
   // Told, on the calling thread, after each realization is drawn: how many
   // of how many.
   std::function<void(std::int32_t done, std::int32_t total)> progress;

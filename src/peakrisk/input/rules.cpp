@@ -92,6 +92,24 @@ outcome<statistic> check_statistic_key(const std::string& key, const std::string
   return failure{label + " must be one of " + keys + ", not " + peakrisk::quoted(key)};
 }
 
+outcome<lane_path> check_lanes(const std::string& name, const std::string& label) {
+  const std::string given = label + "=" + name;
+  const std::optional<lane_path> asked = lane_path_named(name);
+  if (!asked)
+    return failure{
+        given +
+        " names no path of the finishing work: give scalar, sse2, avx2 or avx512"};
+  if (!has_lane_path(*asked)) {
+    std::string has;
+    for (const lane_path p : every_lane_path)
+      if (has_lane_path(p))
+        has += (has.empty() ? "" : ", ") + std::string(lane_path_name(p));
+    return failure{given + ": this processor has no " + name +
+                   " path for the finishing work (it has " + has + ")"};
+  }
+  return *asked;
+}
+
 step_result check_interval(double minimum, double maximum, const std::string& min_label,
                            const std::string& max_label) {
   if (minimum > maximum) return failure{min_label + " must not exceed " + max_label};

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "peakrisk/numeric/lanes.hpp"
 #include "peakrisk/run/failure.hpp"
 #include "peakrisk/run/statistics.hpp"
 
@@ -65,6 +66,11 @@ step_result check_number(rule r, double value, const std::string& label,
 // The statistic a decision is stated for, by its key (run/statistics.hpp):
 // one of p5, p25, p50, p75, p95, mean.
 outcome<statistic> check_statistic_key(const std::string& key, const std::string& label);
+
+// A path of the finishing work by its name (numeric/lanes.hpp) that this
+// processor has: "LABEL=NAME names no path ..." or "LABEL=NAME: this
+// processor has no NAME path ... (it has ...)".
+outcome<lane_path> check_lanes(const std::string& name, const std::string& label);
 
 // The rules that join two values or count them.
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -230,8 +231,12 @@ int run_program(int argc, char** argv) {
 }
 
 outcome<int> run_command(int argc, char** argv) {
-  const outcome<command_line> parsed = parse_command_line(argc, argv);
+  outcome<command_line> parsed = parse_command_line(argc, argv);
   if (!parsed) return parsed.error();
+  // The finishing work's path, forced for tests and benchmarks through the
+  // environment, which only the program reads.
+  if (const char* lanes = std::getenv(lanes_variable); lanes != nullptr)
+    parsed->run.lanes = lanes;
   const command_line& args = *parsed;
   if (args.asked == command_line::request::help) {
     std::fputs(usage_text().c_str(), stdout);
@@ -241,6 +246,8 @@ outcome<int> run_command(int argc, char** argv) {
     std::printf("peakrisk %s\n", PEAKRISK_VERSION);
     return 0;
   }
+  // The options by their rules, before any input is read.
+  if (step_result f = check_options(args.run)) return *f;
   if (args.to_site != nullptr) return print_card_as_site(args.to_site);
   if (args.compare) return run_comparison(args);
   if (args.sites.size() > 1) return run_sites(args, argc, argv);

@@ -38,8 +38,7 @@ struct loop_options {
   // Where to keep the realizations one by one; none when null.
   realization_log* log = nullptr;
   // The path of the finishing work (numeric/lanes.hpp), for its tests and
-  // benchmarks: every path gives the same bits. None: the one that the
-  // environment variable PEAKRISK_LANES names, else the widest the
+  // benchmarks: every path gives the same bits. None: the widest the
   // processor has (finishing_lanes); a path the processor lacks fails.
   std::optional<lane_path> lanes;
 };

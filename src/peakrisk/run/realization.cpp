@@ -147,28 +147,10 @@ step_result draw_values(const run_setup& setup, std::int32_t j, realization_draw
 }
 
 outcome<lane_path> finishing_lanes(std::optional<lane_path> asked) {
-  // Read where the loop starts, not once for the process: no state of the
-  // process's own, and the environment's value is what a run is given.
-  const char* const named = std::getenv(lanes_variable);
-  std::string given;
-  if (!asked && named != nullptr && *named != '\0') {
-    asked = lane_path_named(named);
-    given = std::string(lanes_variable) + "=" + named;
-    if (!asked)
-      return failure{given +
-                     " names no path of the finishing work: give scalar, sse2, avx2 "
-                     "or avx512"};
-  }
   if (!asked) return widest_lane_path();
-  if (!has_lane_path(*asked)) {
-    std::string has;
-    for (const lane_path p : every_lane_path)
-      if (has_lane_path(p))
-        has += (has.empty() ? "" : ", ") + std::string(lane_path_name(p));
-    return failure{(given.empty() ? "" : given + ": ") + "this processor has no " +
-                   std::string(lane_path_name(*asked)) +
-                   " path for the finishing work (it has " + has + ")"};
-  }
+  if (!has_lane_path(*asked))
+    return failure{"this processor has no " + std::string(lane_path_name(*asked)) +
+                   " path for the finishing work"};
   return *asked;
 }
 

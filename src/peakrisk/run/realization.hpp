@@ -147,14 +147,9 @@ struct finish_plan {
 finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort, lane_path lanes,
                       realization_log* log);
 
-// The environment variable that forces the finishing work's path when the
-// caller asks for none: PEAKRISK_LANES=scalar, sse2, avx2 or avx512.
-inline constexpr const char* lanes_variable = "PEAKRISK_LANES";
-
-// The finishing work's path: the one asked for, else the one that
-// PEAKRISK_LANES names, else the widest the processor has. A failure, with
-// the reason, for a name that is no path and for a path the processor
-// lacks (never a silent fall back to another).
+// The finishing work's path: the one asked for, else the widest the
+// processor has. A failure for a path the processor lacks (never a silent
+// fall back to another); the plan refuses it before any run starts.
 outcome<lane_path> finishing_lanes(std::optional<lane_path> asked);
 
 // The rest of realization j: its risks into risks[1..n_inner] (work space),
