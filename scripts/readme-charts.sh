@@ -5,7 +5,7 @@
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/example.sh >/dev/null
-for id in cdf dose tornado conv-p95 conv-mean; do
+for id in headline cdf dose tornado conv-p95 conv-mean; do
   sed -n "/^<svg .* id=\"chart-$id\"/,/^<\/svg>/p" out/riverside.html > "doc/chart-$id.svg"
 done
 ls -l doc/chart-*.svg
