@@ -69,7 +69,7 @@ TEST(SiteReader, RefusesWhatAPersonGetsWrongInTheirOwnWords) {
       {"a table given twice", std::string(good) + "[run]\nseed = 3\n",
        "s.toml:17:1: [run] is given twice; TOML allows each table once"},
       {"a number beyond a double", with("maximum = 400.0", "maximum = 1.8e308"),
-       "s.toml:13:18: 1.8e308 is beyond the range of a double (whose largest is about "
+       "s.toml:13:11: 1.8e308 is beyond the range of a double (whose largest is about "
        "1.7977e308)"},
       {"a number with its unit", with("maximum = 400.0", "maximum = \"400 ppb\""),
        "s.toml:13:11: [allowed] maximum must be a number, not a string \"400 ppb\": give "

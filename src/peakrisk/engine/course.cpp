@@ -150,8 +150,10 @@ outcome<prepared_run> prepare_run(const run_plan& plan, const memory_limit& memo
                                             : "the precision may draw up to ") +
                             std::to_string(most) + " realizations (" + p.goal->cap_by +
                             "), which need about " + mib_text(needs(0)) +
-                            " of memory, more than the " + limit +
-                            ": give a smaller --max-realizations"});
+                            " of memory, more than the " + limit + ": give a smaller " +
+                            (p.goal->cap_by == "[run] max_realizations"
+                                 ? std::string("[run] max_realizations")
+                                 : std::string("--max-realizations"))});
     return at_key(
         plan, "run.simulations",
         failure{"the run needs about " + mib_text(needs(0)) + " of memory for " +

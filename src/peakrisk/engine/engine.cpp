@@ -73,6 +73,13 @@ step_result run_course(const run_request& request, run_result& result,
 
 run_result run(const run_request& request) {
   run_result result;
+  // A bad option refuses the request before anything of the run, as the
+  // command line refuses it: no input was read, no output could change.
+  if (step_result f = check_options(request)) {
+    result.status = f->status;
+    result.diagnostics = std::string(fatal_heading) + f->message + "\n" + fatal_farewell;
+    return result;
+  }
   step_result failed;
   std::string answer;
   try {

@@ -598,7 +598,28 @@ step_result read_outputs(const reader& r, const toml::table& doc,
 
 // The refusal of a text that is not TOML: the parser's own words, but for
 // the mistakes a person makes most, said in theirs.
-failure parse_refusal(const std::string& file_name, const toml::parse_error& e) {
+// Where a number's literal that the parser names ends at `end` on its line
+// begins, with its sign (which the parser's words leave out): its column
+// and its text, or the parser's own when the line does not hold it.
+std::pair<std::uint32_t, std::string> literal_at(std::string_view text,
+                                                 toml::source_position end,
+                                                 const std::string& literal) {
+  std::size_t from = 0;
+  for (std::uint32_t line = 1; line < end.line; ++line) {
+    const std::size_t next = text.find('\n', from);
+    if (next == text.npos) return {end.column, literal};
+    from = next + 1;
+  }
+  const std::string_view row = text.substr(from, text.find('\n', from) - from);
+  std::size_t at = row.rfind(literal, end.column > 0 ? end.column - 1 : 0);
+  if (at == row.npos) return {end.column, literal};
+  if (at > 0 && (row[at - 1] == '-' || row[at - 1] == '+')) --at;
+  return {static_cast<std::uint32_t>(at + 1),
+          std::string(row.substr(at, literal.size() + (row[at] == literal[0] ? 0 : 1)))};
+}
+
+failure parse_refusal(std::string_view text, const std::string& file_name,
+                      const toml::parse_error& e) {
   const std::string place = place_of(file_name, e.source());
   const std::string_view what = e.description();
   // "cannot redefine existing integer 'a'": a key given twice.
@@ -618,10 +639,12 @@ failure parse_refusal(const std::string& file_name, const toml::parse_error& e) 
       char* end = nullptr;
       errno = 0;
       const double x = std::strtod(literal.c_str(), &end);
-      if (errno == ERANGE && std::isinf(x))
+      if (errno == ERANGE && std::isinf(x)) {
+        const auto [column, shown] = literal_at(text, e.source().begin, literal);
         return failure{
-            place + literal +
+            position_text(file_name, e.source().begin.line, column) + shown +
             " is beyond the range of a double (whose largest is about 1.7977e308)"};
+      }
     }
   }
   return failure{place + "not a TOML file: " + std::string(what)};
@@ -691,7 +714,7 @@ outcome<site_file> read_site(std::string_view text, const std::string& file_name
   try {
     doc = toml::parse(text, std::string_view(file_name));
   } catch (const toml::parse_error& e) {
-    return parse_refusal(file_name, e);
+    return parse_refusal(text, file_name, e);
   }
   const std::vector<table_keys> schema = site_schema(output_keys);
   const reader r{file_name, schema, &s};

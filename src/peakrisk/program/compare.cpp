@@ -98,7 +98,7 @@ outcome<int> run_comparison(const command_line& args) {
     if (step_result f = write_output(set, *at, bytes)) return *f;
   }
   if (step_result f = commit_outputs(set)) return *f;
-  std::printf("Compared %zu runs:", runs.size());
+  std::printf("Compared %zu run%s:", runs.size(), runs.size() == 1 ? "" : "s");
   for (const auto& o : outputs)
     if (!o.name.empty()) std::printf(" %s %s", o.what, o.name.c_str());
   std::printf("\n");
