@@ -41,6 +41,7 @@ struct run_request {
   std::optional<double> until_precise;    // as --until-precise TOL: more realizations until every table cell is within TOL
   std::int32_t max_realizations = 0;      // as --max-realizations M, with until_precise; 0: the default cap
   bool outputs_anywhere = false;          // as --outputs-anywhere: a site file's names may lead out of its folder
+  std::string family;                     // as --family NAME: the family of the years; empty: the input's (a site file's [record] family), else empirical-tail
   // Told, on the calling thread, after each realization is drawn: how many
   // of how many.
   std::function<void(std::int32_t done, std::int32_t total)> progress;

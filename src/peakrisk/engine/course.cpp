@@ -1,6 +1,7 @@
 #include "peakrisk/engine/course.hpp"
 
 #include "peakrisk/input/card.hpp"
+#include "peakrisk/run/family_years.hpp"
 #include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/sampling.hpp"
 #include "peakrisk/run/text.hpp"
@@ -20,6 +21,10 @@ failure at_key(const run_plan& plan, const char* key, failure f) {
 // part of the command that repeats it.
 std::vector<std::string> finding_options(const run_plan& plan) {
   std::vector<std::string> words;
+  if (std::string(plan.family_by) == "--family") {
+    words.push_back("--family");
+    words.push_back(row_of(plan.setup().model).name);
+  }
   if (std::string(plan.targets_by) == "--target")
     for (const double t : plan.targets) {
       words.push_back("--target");
@@ -118,6 +123,7 @@ outcome<prepared_run> prepare_run(const run_plan& plan, const memory_limit& memo
     p.grid = p.grid || output_table[k].needs_grid;
   }
   p.contents.targets = plan.targets;
+  if (family_run(setup)) p.contents.parameters = row_of(setup.model).n_parameters;
   if (p.grid) {
     p.contents.grid_levels = cdf_levels();
     p.contents.fit_levels = fit_levels();
@@ -185,6 +191,17 @@ check_facts check_facts_of(const run_plan& plan, const prepared_run& prepared,
 
 step_result accept_record(const run_plan& plan, prepared_run& p) {
   const run_setup& setup = plan.setup();
+  if (family_run(setup)) {
+    // Every table value is a year: the fit's inversion stays in the interval.
+    if (step_result f = check_record_family(setup))
+      return at_key(
+          plan,
+          fitted(record_family_years(setup).fit) ? "allowed.minimum" : "record.peaks",
+          *f);
+    p.accepted = {1, largest_table_value};
+    p.setup_notes = setup_notes(setup, p.accepted);
+    return std::nullopt;
+  }
   const outcome<value_range> accepted = record_values(setup);
   if (!accepted) return at_key(plan, "allowed.minimum", accepted.error());
   p.accepted = *accepted;

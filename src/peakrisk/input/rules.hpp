@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "peakrisk/families/fit.hpp"
 #include "peakrisk/run/failure.hpp"
 
 namespace peakrisk {
@@ -59,6 +60,12 @@ step_result check_whole(rule r, std::int64_t value, const std::string& label,
                         const std::string& shown);
 step_result check_number(rule r, double value, const std::string& label,
                          const std::string& shown);
+
+// The family of the year-to-year spread by its exact name (families/fit.hpp:
+// empirical-tail, lognormal, weibull, gumbel, gev); `shown` is the name as
+// the entrance shows it.
+outcome<family> check_family(const std::string& name, const std::string& label,
+                             const std::string& shown);
 
 // The rules that join two values or count them.
 

@@ -183,6 +183,15 @@ const std::vector<option_row>& option_table() {
            if (!f) c.run.max_realizations = static_cast<std::int32_t>(m);
            return f;
          }},
+        {"--family", nullptr, "NAME", "the name of a family",
+         "draw each year's peak from the family NAME fitted to each\n"
+         "resample of the record: empirical-tail (the default: the record\n"
+         "with its exponential tail), lognormal, weibull, gumbel or gev",
+         [](const char* v, command_line& c) {
+           const outcome<family> f = check_family(v, "--family", quoted(v));
+           if (f) c.run.family = v;
+           return f ? step_result() : step_result(f.error());
+         }},
         // The site files' options.
         {"--output-dir", nullptr, "DIR", "the name of a folder",
          "put every output into DIR (created if missing)",
