@@ -120,7 +120,8 @@ TEST(FurtherOutputs, JsonHoldsEverySectionAndTheThreeFilesNumbers) {
                       "program", "version", "record", "quantile_rule", "decision",
                       "summary", "table", "percentile_file", "cdf_family", "dose_risk",
                       "importance", "convergence", "ratios", "notes", "targets", "fit",
-                      "assumptions", "precision", "session"}));
+                      "family", "record_fits", "trend", "assumptions", "precision",
+                      "session"}));
 
   // The percentile file, line by line, from the JSON's numbers.
   const auto& lines = doc["percentile_file"]["lines"];

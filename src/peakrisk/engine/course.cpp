@@ -292,6 +292,11 @@ course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
     findings = find_results(ran, *log, loop.result.pct.get());
     decision = find_decision(ran, *log, *findings, prepared.accepted);
     decision->notes = prepared.setup_notes;
+    find_record_fits(ran, started.record.years, started.record.peaks_in_order,
+                     static_cast<std::uint64_t>(started.record.seed_time),
+                     prepared.workers > 0, *decision);
+    if (family_run(ran))
+      decision->resample_fits = count_fits(loop.result.fit_flags, ran.n_outer);
     // A site file's short record was noted as it was read, at its place.
     if (plan.site && !plan.site->note.empty())
       decision->notes.insert(decision->notes.begin(), {"short_record", plan.site->note});

@@ -317,3 +317,48 @@ std::vector<setup_note> setup_notes(const run_setup& s, value_range accepted) {
 }
 
 }  // namespace peakrisk
+
+namespace peakrisk {
+
+void find_record_fits(const run_setup& s, const std::vector<std::int32_t>& years,
+                      const std::vector<double>& peaks, std::uint64_t run_seed,
+                      bool parallel, decision_findings& d) {
+  d.model = s.model;
+  d.record_fits = fit_record_families(s, run_seed, parallel);
+  d.trend = record_trend(years, peaks);
+  const record_fit_row& own = d.record_fits[static_cast<std::size_t>(s.model)];
+  const std::string name = row_of(s.model).name;
+  if (const std::optional<family> best = best_by_aic(d.record_fits);
+      best && family_run(s) && own.fitted) {
+    const record_fit_row& b = d.record_fits[static_cast<std::size_t>(*best)];
+    if (own.aic > b.aic + aic_margin)
+      d.notes.push_back({"family_aic", "the run's family " + name + " has an AIC of " +
+                                           rounded_text(own.aic, 1, true, rounding::nearest) + ", " +
+                                           rounded_text(own.aic - b.aic, 1, true, rounding::nearest) +
+                                           " above the best family's (" +
+                                           row_of(*best).name + ", " +
+                                           rounded_text(b.aic, 1, true, rounding::nearest) + ")"});
+  }
+  if (own.fitted && own.bootstrap.samples > 0 && own.bootstrap.ad_p < ad_level)
+    d.notes.push_back(
+        {"family_ad", "the Anderson-Darling test rejects the run's family " + name +
+                          (s.model == family::empirical_tail
+                               ? " (its exponential tail against the largest peaks)"
+                               : "") +
+                          " at the 5 % level: p = " + rounded_text(own.bootstrap.ad_p, 3, true, rounding::nearest) +
+                          " by the parametric bootstrap"});
+  if (d.trend && d.trend->defined && d.trend->p_value < trend_level)
+    d.notes.push_back({"trend", "the record has a trend of " +
+                                    rounded_text(d.trend->sen_slope, 3, true, rounding::nearest) +
+                                    " per year (Sen's slope; Mann-Kendall p = " +
+                                    rounded_text(d.trend->p_value, 1, false, rounding::nearest) +
+                                    ") and the model assumes none"});
+  const peak_record& r = s.record;
+  if (!family_run(s) && 3 * r.tail > r.n)
+    d.notes.push_back({"tail_share", "the exponential tail replaces the " +
+                                         std::to_string(r.tail) + " largest of the " +
+                                         std::to_string(r.n) +
+                                         " peaks, more than a third of the record"});
+}
+
+}  // namespace peakrisk

@@ -130,13 +130,18 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
   draw_band(h, c, fit.lower, fit.levels, fit.upper, fit.levels,
             "fill=\"#c6dbef\" stroke=\"none\"");
   draw_line(h, c, fit.fitted, fit.levels, "stroke=\"#08306b\" stroke-width=\"2\"");
-  draw_vline(h, c, fit.threshold, "stroke=\"#d94801\" stroke-dasharray=\"5 3\"");
+  const bool family = d.model != family::empirical_tail;
+  if (!family)
+    draw_vline(h, c, fit.threshold, "stroke=\"#d94801\" stroke-dasharray=\"5 3\"");
   draw_points(h, c, fit.record, fit.positions, 3.0, "fill=\"#6a3d9a\"");
-  draw_legend(h, c.left, 18.0, c.right - c.left,
-              {{true, "stroke=\"#08306b\" stroke-width=\"2\"", "fitted"},
-               {false, "fill=\"#c6dbef\"", "2.5 % to 97.5 % of the resamples'"},
-               {false, "fill=\"#6a3d9a\"", "record"},
-               {true, "stroke=\"#d94801\" stroke-dasharray=\"5 3\"", "tail threshold"}});
+  std::vector<legend_entry> legend = {
+      {true, "stroke=\"#08306b\" stroke-width=\"2\"", "fitted"},
+      {false, "fill=\"#c6dbef\"", "2.5 % to 97.5 % of the resamples'"},
+      {false, "fill=\"#6a3d9a\"", "record"}};
+  if (!family)
+    legend.push_back(
+        {true, "stroke=\"#d94801\" stroke-dasharray=\"5 3\"", "tail threshold"});
+  draw_legend(h, c.left, 18.0, c.right - c.left, legend);
   close_svg(h);
   const chart q =
       make_chart("chart-qq", 424, 380, 60, 14, 60, 52, lo, hi, true, lo, hi, true);
@@ -149,9 +154,12 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
   close_svg(h);
   o +=
       "</div>\n<figcaption>Left: the recorded peaks at their plotting positions "
-      "<i>i</i>/(<i>n</i> + 1) against the distribution the run draws from (the straight "
-      "lines between the sorted peaks, and above the threshold the exponential tail), "
-      "with the band of the bootstrap's fitted distributions. Right: each recorded peak "
+      "<i>i</i>/(<i>n</i> + 1) against the distribution the run draws from (" +
+      (family ? "the record's fit by the " + std::string(row_of(d.model).name) +
+                    " family, before its truncation to the allowed interval"
+              : std::string("the straight lines between the sorted peaks, and above the "
+                            "threshold the exponential tail")) +
+      "), with the band of the bootstrap's fitted distributions. Right: each recorded peak "
       "against the fitted concentration at its plotting position; points on the dashed "
       "line agree.</figcaption>\n</figure>\n";
   auto row = [&](const char* what, double value, const spread& s) {
