@@ -117,11 +117,12 @@ TEST(FurtherOutputs, JsonHoldsEverySectionAndTheThreeFilesNumbers) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : doc.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{
-                      "program", "version", "record", "quantile_rule", "decision",
-                      "summary", "table", "percentile_file", "cdf_family", "dose_risk",
-                      "importance", "convergence", "ratios", "notes", "targets", "fit",
-                      "family", "record_fits", "trend", "assumptions", "precision",
-                      "session"}));
+                      "program",    "version",     "record",     "quantile_rule",
+                      "decision",   "summary",     "table",      "percentile_file",
+                      "cdf_family", "dose_risk",   "importance", "convergence",
+                      "ratios",     "notes",       "targets",    "fit",
+                      "family",     "record_fits", "trend",      "assumptions",
+                      "precision",  "session"}));
 
   // The percentile file, line by line, from the JSON's numbers.
   const auto& lines = doc["percentile_file"]["lines"];

@@ -127,12 +127,14 @@ TEST(HtmlReport, RendersInARealBrowser) {
       browser, card, example_page(card), "report.png",
       {"chart-headline", "chart-cdf", "chart-dose", "chart-targets", "chart-fit",
        "chart-qq", "chart-pp-empirical-tail", "chart-pp-lognormal", "chart-pp-weibull",
-       "chart-pp-gumbel", "chart-pp-gev", "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+       "chart-pp-gumbel", "chart-pp-gev", "chart-tornado", "chart-conv-p95",
+       "chart-conv-mean", "control"});
   expect_rendered(
       browser, noted, noted_page(noted), "noted-report.png",
       {"chart-headline", "chart-cdf", "chart-dose", "chart-targets", "chart-fit",
        "chart-qq", "chart-pp-empirical-tail", "chart-pp-lognormal", "chart-pp-weibull",
-       "chart-pp-gumbel", "chart-pp-gev", "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+       "chart-pp-gumbel", "chart-pp-gev", "chart-tornado", "chart-conv-p95",
+       "chart-conv-mean", "control"});
   expect_printed(browser, noted);
   // A site file's page: its keys, units, years and text in the record.
   const std::string page = site_example_page(site);
@@ -142,7 +144,8 @@ TEST(HtmlReport, RendersInARealBrowser) {
   expect_rendered(browser, site, page, "site-report.png",
                   {"chart-headline", "chart-cdf", "chart-dose", "chart-fit", "chart-qq",
                    "chart-pp-empirical-tail", "chart-pp-lognormal", "chart-pp-weibull",
-                   "chart-pp-gumbel", "chart-pp-gev", "chart-trend", "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+                   "chart-pp-gumbel", "chart-pp-gev", "chart-trend", "chart-tornado",
+                   "chart-conv-p95", "chart-conv-mean", "control"});
 }
 
 }  // namespace

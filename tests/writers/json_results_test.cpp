@@ -34,12 +34,12 @@ TEST(JsonResults, MembersInTheirOrder) {
   const json doc = json::parse(r.files[4].bytes);
   using names = std::vector<std::string>;
   EXPECT_EQ(keys_of(doc),
-            (names{"program",     "version",   "record",        "quantile_rule",
-                   "decision",    "summary",   "table",         "percentile_file",
-                   "cdf_family",  "dose_risk", "importance",    "convergence",
-                   "ratios",      "notes",     "targets",       "fit",
-                   "family",      "record_fits", "trend",       "assumptions",
-                   "precision",   "until_precise", "session"}));
+            (names{"program",    "version",       "record",     "quantile_rule",
+                   "decision",   "summary",       "table",      "percentile_file",
+                   "cdf_family", "dose_risk",     "importance", "convergence",
+                   "ratios",     "notes",         "targets",    "fit",
+                   "family",     "record_fits",   "trend",      "assumptions",
+                   "precision",  "until_precise", "session"}));
   const struct {
     const char* member;
     names keys;
@@ -79,9 +79,20 @@ TEST(JsonResults, MembersInTheirOrder) {
         "seconds"}},
   };
   for (const auto& o : objects) EXPECT_EQ(keys_of(doc[o.member]), o.keys) << o.member;
-  const names fit_keys = {"family",    "fitted", "parameters", "standard_errors",
-                          "log_likelihood", "aic", "bic", "ks", "cvm", "ad", "ad_p",
-                          "bootstrap_samples", "shape_at_bound", "probability_plot"};
+  const names fit_keys = {"family",
+                          "fitted",
+                          "parameters",
+                          "standard_errors",
+                          "log_likelihood",
+                          "aic",
+                          "bic",
+                          "ks",
+                          "cvm",
+                          "ad",
+                          "ad_p",
+                          "bootstrap_samples",
+                          "shape_at_bound",
+                          "probability_plot"};
   names tail_keys = fit_keys;
   tail_keys.insert(tail_keys.end(), {"tail_peaks", "mean_excess", "tie_at_threshold"});
   ASSERT_EQ(doc["record_fits"].size(), 5u);

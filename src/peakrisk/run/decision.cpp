@@ -332,12 +332,12 @@ void find_record_fits(const run_setup& s, const std::vector<std::int32_t>& years
       best && family_run(s) && own.fitted) {
     const record_fit_row& b = d.record_fits[static_cast<std::size_t>(*best)];
     if (own.aic > b.aic + aic_margin)
-      d.notes.push_back({"family_aic", "the run's family " + name + " has an AIC of " +
-                                           rounded_text(own.aic, 1, true, rounding::nearest) + ", " +
-                                           rounded_text(own.aic - b.aic, 1, true, rounding::nearest) +
-                                           " above the best family's (" +
-                                           row_of(*best).name + ", " +
-                                           rounded_text(b.aic, 1, true, rounding::nearest) + ")"});
+      d.notes.push_back(
+          {"family_aic", "the run's family " + name + " has an AIC of " +
+                             rounded_text(own.aic, 1, true, rounding::nearest) + ", " +
+                             rounded_text(own.aic - b.aic, 1, true, rounding::nearest) +
+                             " above the best family's (" + row_of(*best).name + ", " +
+                             rounded_text(b.aic, 1, true, rounding::nearest) + ")"});
   }
   if (own.fitted && own.bootstrap.samples > 0 && own.bootstrap.ad_p < ad_level)
     d.notes.push_back(
@@ -345,14 +345,16 @@ void find_record_fits(const run_setup& s, const std::vector<std::int32_t>& years
                           (s.model == family::empirical_tail
                                ? " (its exponential tail against the largest peaks)"
                                : "") +
-                          " at the 5 % level: p = " + rounded_text(own.bootstrap.ad_p, 3, true, rounding::nearest) +
+                          " at the 5 % level: p = " +
+                          rounded_text(own.bootstrap.ad_p, 3, true, rounding::nearest) +
                           " by the parametric bootstrap"});
   if (d.trend && d.trend->defined && d.trend->p_value < trend_level)
-    d.notes.push_back({"trend", "the record has a trend of " +
-                                    rounded_text(d.trend->sen_slope, 3, true, rounding::nearest) +
-                                    " per year (Sen's slope; Mann-Kendall p = " +
-                                    rounded_text(d.trend->p_value, 1, false, rounding::nearest) +
-                                    ") and the model assumes none"});
+    d.notes.push_back(
+        {"trend", "the record has a trend of " +
+                      rounded_text(d.trend->sen_slope, 3, true, rounding::nearest) +
+                      " per year (Sen's slope; Mann-Kendall p = " +
+                      rounded_text(d.trend->p_value, 1, false, rounding::nearest) +
+                      ") and the model assumes none"});
   const peak_record& r = s.record;
   if (!family_run(s) && 3 * r.tail > r.n)
     d.notes.push_back({"tail_share", "the exponential tail replaces the " +

@@ -20,8 +20,8 @@
 #include "peakrisk/numeric/arrays.hpp"
 #include "peakrisk/run/family_years.hpp"
 #include "peakrisk/run/findings.hpp"
-#include "peakrisk/run/record_fits.hpp"
 #include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/record_fits.hpp"
 #include "peakrisk/run/setup.hpp"
 #include "peakrisk/run/statistics.hpp"
 

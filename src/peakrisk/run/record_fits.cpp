@@ -37,7 +37,9 @@ record_fit_row fit_one(const run_setup& s, family f, std::uint64_t run_seed) {
 std::vector<record_fit_row> fit_record_families(const run_setup& setup,
                                                 std::uint64_t run_seed, bool parallel) {
   std::vector<record_fit_row> rows(std::size(family_rows));
-  auto one = [&](std::size_t k) { rows[k] = fit_one(setup, family_rows[k].id, run_seed); };
+  auto one = [&](std::size_t k) {
+    rows[k] = fit_one(setup, family_rows[k].id, run_seed);
+  };
   if (!parallel) {
     for (std::size_t k = 0; k < rows.size(); ++k) one(k);
     return rows;

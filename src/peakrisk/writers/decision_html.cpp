@@ -152,16 +152,16 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
   draw_line(h, q, diagonal, diagonal, "stroke=\"#888\" stroke-dasharray=\"4 3\"");
   draw_points(h, q, fit.fitted_at_record, fit.record, 3.0, "fill=\"#6a3d9a\"");
   close_svg(h);
-  o +=
-      "</div>\n<figcaption>Left: the recorded peaks at their plotting positions "
-      "<i>i</i>/(<i>n</i> + 1) against the distribution the run draws from (" +
-      (family ? "the record's fit by the " + std::string(row_of(d.model).name) +
-                    " family, before its truncation to the allowed interval"
-              : std::string("the straight lines between the sorted peaks, and above the "
-                            "threshold the exponential tail")) +
-      "), with the band of the bootstrap's fitted distributions. Right: each recorded peak "
-      "against the fitted concentration at its plotting position; points on the dashed "
-      "line agree.</figcaption>\n</figure>\n";
+  o += "</div>\n<figcaption>Left: the recorded peaks at their plotting positions "
+       "<i>i</i>/(<i>n</i> + 1) against the distribution the run draws from (" +
+       (family ? "the record's fit by the " + std::string(row_of(d.model).name) +
+                     " family, before its truncation to the allowed interval"
+               : std::string("the straight lines between the sorted peaks, and above the "
+                             "threshold the exponential tail")) +
+       "), with the band of the bootstrap's fitted distributions. Right: each recorded "
+       "peak "
+       "against the fitted concentration at its plotting position; points on the dashed "
+       "line agree.</figcaption>\n</figure>\n";
   auto row = [&](const char* what, double value, const spread& s) {
     o += "<tr><td class=\"text\">" + std::string(what) + "</td><td>" + plain(value, 4) +
          "</td><td>" + plain(s.median, 4) + "</td><td>" +

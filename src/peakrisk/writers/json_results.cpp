@@ -192,8 +192,8 @@ json record_fit_json(const record_fit_row& row, const run_setup& s) {
         parameters[names.parameters[p]] = row.fit.parameters[p];
         // A parameter held at its bound, or an information that is not
         // positive definite, has no standard error.
-        const bool held = row.id == family::gev && p == 2 &&
-                          (row.fit.flags & fit_shape_at_bound) != 0;
+        const bool held =
+            row.id == family::gev && p == 2 && (row.fit.flags & fit_shape_at_bound) != 0;
         errors[names.parameters[p]] =
             number_or_null(row.errors.ok && !held, row.errors.se[p]);
       }
@@ -216,9 +216,8 @@ json record_fit_json(const record_fit_row& row, const run_setup& s) {
             {"fitted", row.fitted},
             {"parameters", parameters},
             {"standard_errors", errors},
-            {"log_likelihood",
-             number_or_null(row.fitted, tail ? row.tail.log_likelihood
-                                             : row.fit.log_likelihood)},
+            {"log_likelihood", number_or_null(row.fitted, tail ? row.tail.log_likelihood
+                                                               : row.fit.log_likelihood)},
             {"aic", number_or_null(row.fitted && !tail, row.aic)},
             {"bic", number_or_null(row.fitted && !tail, row.bic)},
             {"ks", number_or_null(row.fitted, row.statistics.ks)},
@@ -370,7 +369,8 @@ std::string json_results(const run_setup& setup, const run_record& record,
   doc["fit"] = fit_json(d.fit);
   doc["family"] = family_json(d);
   json fits = json::array();
-  for (const record_fit_row& row : d.record_fits) fits.push_back(record_fit_json(row, setup));
+  for (const record_fit_row& row : d.record_fits)
+    fits.push_back(record_fit_json(row, setup));
   doc["record_fits"] = fits;
   doc["trend"] = trend_json(d.trend);
   const assumption_figures& a = d.assumptions;

@@ -51,8 +51,9 @@ void probability_plot(std::string* h, const run_setup& s, const record_fit_row& 
     }
   const std::string id = std::string("chart-pp-") + row_of(row.id).name;
   const chart c = make_chart(id, 320, 290, 56, 12, 28, 46, lo, hi, false, lo, hi, false);
-  open_svg(h, c, std::string("Probability plot of the record against the ") +
-                     row_of(row.id).name + " fit");
+  open_svg(h, c,
+           std::string("Probability plot of the record against the ") +
+               row_of(row.id).name + " fit");
   draw_axes(h, c, std::string("fitted quantile") + (units.empty() ? "" : ", " + units),
             tail ? "largest peaks" : "recorded peaks");
   draw_band(h, c, b.fitted, b.lower, b.fitted, b.upper,
@@ -90,8 +91,8 @@ void record_fits_section(std::string* h, section_heading& heading, const run_set
     o += "<tr><td class=\"text\">" +
          (row.id == d.model ? "<b>" + name + "</b> (this run)" : name) +
          "</td><td class=\"text\">" + esc(parameters_cell(row)) + "</td>" +
-         number_cell(row.fitted,
-                     tail ? row.tail.log_likelihood : row.fit.log_likelihood, 5) +
+         number_cell(row.fitted, tail ? row.tail.log_likelihood : row.fit.log_likelihood,
+                     5) +
          number_cell(row.fitted && !tail, row.aic, 5) +
          number_cell(row.fitted && !tail, row.bic, 5) +
          number_cell(row.fitted, row.statistics.ks, 3) +
@@ -148,8 +149,7 @@ void trend_section(std::string* h, section_heading& heading, const run_record& r
                              std::max(*y_hi, std::max(line[0], line[1])), false);
   o += "<figure>\n";
   open_svg(h, c, "The peaks over the years with Sen's slope");
-  draw_axes(h, c, "year",
-            std::string("peak") + (r.units.empty() ? "" : ", " + r.units));
+  draw_axes(h, c, "year", std::string("peak") + (r.units.empty() ? "" : ", " + r.units));
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
