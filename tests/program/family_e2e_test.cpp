@@ -23,13 +23,6 @@ using ::testing::HasSubstr;
 
 const char* const families[] = {"lognormal", "weibull", "gumbel", "gev"};
 
-std::vector<std::string> items_with(int outer, int inner) {
-  auto items = fixture_items();
-  items[4] = std::to_string(outer);
-  items[5] = std::to_string(inner);
-  return items;
-}
-
 struct outputs {
   run_result result;
   std::string dose_risk, percentile, report, html, json_text, csv;
@@ -67,7 +60,7 @@ void expect_same(const outputs& a, const outputs& b) {
 }
 
 TEST(FamilyRun, SameOnEveryPathAndThreadCount) {
-  const auto items = items_with(600, 300);
+  const auto items = fixture_items(600, 300);
   for (const char* f : families) {
     SCOPED_TRACE(f);
     const outputs base = run_with(items, {"--family", f});
@@ -97,7 +90,7 @@ TEST(FamilyRun, SameOnEveryPathAndThreadCount) {
 }
 
 TEST(FamilyRun, TheDefaultNamedIsTheDefault) {
-  const auto items = items_with(600, 200);
+  const auto items = fixture_items(600, 200);
   const outputs plain = run_with(items, {});
   const outputs named = run_with(items, {"--family", "empirical-tail"});
   ASSERT_EQ(plain.result.status, 0) << plain.result.err;
@@ -131,7 +124,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(FamilyRun, TheOutputsAgreeOnWhatTheRulesDid) {
   // A record of few distinct values: the gev rules fire on many resamples.
-  auto items = items_with(800, 100);
+  auto items = fixture_items(800, 100);
   const char* const peaks[] = {"5", "5", "5", "5", "5", "5",
                                "9", "9", "9", "9", "9", "14"};
   for (int i = 13; i < 49; ++i) items[i] = peaks[(i - 13) % 12];

@@ -65,6 +65,19 @@ double poly(const double (&k)[8], double r) {
   return v;
 }
 
+// The tails' deviate at r = sqrt(-ln min(p, 1 - p)), negative below.
+double tail_deviate(double r, bool below) {
+  double v;
+  if (r <= 5.0) {
+    r -= 1.6;
+    v = poly(c, r) / poly(d, r);
+  } else {
+    r -= 5.0;
+    v = poly(e, r) / poly(f, r);
+  }
+  return below ? -v : v;
+}
+
 }  // namespace
 
 double qnormal(double p) {
@@ -75,18 +88,9 @@ double qnormal(double p) {
     const double r = 0.180625 - q * q;
     return q * poly(a, r) / poly(b, r);
   }
-  double r = q < 0.0 ? p : 1.0 - p;
+  const double r = q < 0.0 ? p : 1.0 - p;
   if (!(r > 0.0)) return 0.0;
-  r = std::sqrt(-portable_log(r));
-  double v;
-  if (r <= 5.0) {
-    r -= 1.6;
-    v = poly(c, r) / poly(d, r);
-  } else {
-    r -= 5.0;
-    v = poly(e, r) / poly(f, r);
-  }
-  return q < 0.0 ? -v : v;
+  return tail_deviate(std::sqrt(-portable_log(r)), q < 0.0);
 }
 
 void qnormals(std::int32_t count, dvec p, dvec z) {
@@ -123,19 +127,8 @@ void qnormals(std::int32_t count, dvec p, dvec z) {
     }
     const dvec t = convert_dvector(tails, 1, n_log);
     portable_logs(n_log, t, t);
-    for (std::int32_t k = 0; k < n_log; ++k) {
-      const bool below = held[at[k]] - 0.5 < 0.0;
-      double r = std::sqrt(-tails[k]);
-      double v;
-      if (r <= 5.0) {
-        r -= 1.6;
-        v = poly(c, r) / poly(d, r);
-      } else {
-        r -= 5.0;
-        v = poly(e, r) / poly(f, r);
-      }
-      z[start + at[k]] = below ? -v : v;
-    }
+    for (std::int32_t k = 0; k < n_log; ++k)
+      z[start + at[k]] = tail_deviate(std::sqrt(-tails[k]), held[at[k]] - 0.5 < 0.0);
   }
 }
 
