@@ -130,7 +130,8 @@ test("a site file with a family as the page runs it: the program's bytes", async
   const engine = await factory({});
   const site = fs.readFileSync(path.join(dataDir, "../../examples/riverside.toml"), "utf8")
     .replace(/^tail_peaks = .*$/m, (line) => line + '\nfamily = "gev"')
-    .replace(/^simulations = .*$/m, "simulations = 300");
+    .replace(/^simulations = .*$/m, "simulations = 300")
+    .replace(/^folder = .*$/m, "");  // the outputs beside it, as the console names them
   const r = peakriskRunEngine(engine, site, { seed: 11, name: "riverside.toml" });
   assert.strictEqual(r.status, 0, r.diagnostics);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "peakrisk-web-"));
@@ -139,8 +140,9 @@ test("a site file with a family as the page runs it: the program's bytes", async
     const p = spawnSync(peakriskExe, ["--seed", "11", "riverside.toml"], { cwd: dir });
     assert.strictEqual(p.status, 0, p.stderr.toString());
     assert.strictEqual(r.console, p.stdout.toString());
-    const out = path.join(dir, "riverside-results");
-    assert.deepStrictEqual(Object.keys(r.bytes).sort(), fs.readdirSync(out).sort());
+    const out = dir;
+    assert.deepStrictEqual(Object.keys(r.bytes).sort(),
+                           fs.readdirSync(out).filter((f) => f !== "riverside.toml").sort());
     for (const name of Object.keys(r.bytes))
       assert.strictEqual(timesAside(name, r.bytes[name]),
                          timesAside(name, fs.readFileSync(path.join(out, name))), name);
