@@ -38,6 +38,17 @@ std::string site_example_page(const scratch_dir& dir) {
   return dir.read("site/riverside.html");
 }
 
+// A run with a parametric family of a record with a trend: its fits, its
+// probability plots, its trend chart and notes.
+std::string family_page(const scratch_dir& dir) {
+  dir.write("falling.toml", read_file(std::string(PEAKRISK_TEST_DATA) +
+                                      "/../../examples/families/falling.toml"));
+  const run_result r = run_peakrisk(
+      dir, {"--family", "gev", "--threads", "0", "--output-dir", "f", "falling.toml"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return dir.read("f/falling.html");
+}
+
 // The report of the bundled example, as the README shows it.
 std::string example_page(const scratch_dir& dir) {
   dir.write("riverside.in", read_file(example));
@@ -146,6 +157,17 @@ TEST(HtmlReport, RendersInARealBrowser) {
                    "chart-pp-empirical-tail", "chart-pp-lognormal", "chart-pp-weibull",
                    "chart-pp-gumbel", "chart-pp-gev", "chart-trend", "chart-tornado",
                    "chart-conv-p95", "chart-conv-mean", "control"});
+  scratch_dir family;
+  const std::string fitted = family_page(family);
+  EXPECT_THAT(fitted, HasSubstr("This run draws its years from <b>gev</b>"));
+  EXPECT_THAT(fitted, HasSubstr("<b>gev</b> (this run)"));
+  EXPECT_THAT(fitted, HasSubstr("The record has a trend of -1.779 per year"));
+  EXPECT_THAT(fitted, HasSubstr("the record's fit by the gev family"));
+  expect_rendered(browser, family, fitted, "family-report.png",
+                  {"chart-headline", "chart-cdf", "chart-dose", "chart-targets",
+                   "chart-fit", "chart-qq", "chart-pp-empirical-tail", "chart-pp-lognormal",
+                   "chart-pp-weibull", "chart-pp-gumbel", "chart-pp-gev", "chart-trend",
+                   "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
 }
 
 }  // namespace

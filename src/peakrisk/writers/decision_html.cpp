@@ -228,15 +228,28 @@ void assumptions_section(std::string* h, section_heading& heading, const run_set
        " peaks with replacement from the " + std::to_string(n) +
        " recorded, so the uncertainty of the record is that of " + std::to_string(n) +
        " years.</li>\n";
-  o += "<li>The tail: the " + std::to_string(k) +
-       " largest peaks are replaced by an exponential tail above the threshold " +
-       with_units(plain(d.fit.threshold, 4), units) + " with the scale " +
-       with_units(plain(d.fit.scale, 4), units) +
-       " (for the record; each resample fits its own).</li>\n";
-  o += "<li>The allowed interval: concentrations outside " + shortest_text(s.min_conc) +
-       " to " + with_units(shortest_text(s.max_conc), units) +
-       " are drawn again, not capped; it rejects " + percent(a.rejected_share) +
-       " of the draws from the record.</li>\n";
+  if (d.model != family::empirical_tail) {
+    // A family's years come from its fit, truncated: no tail, no rejection.
+    const std::string name = row_of(d.model).name;
+    o += "<li>The family: each realization's resample is fitted by the " + name +
+         " family by maximum likelihood, and its years are drawn from that fit (the "
+         "rules for the resamples that cannot be: the section on the record's "
+         "fits).</li>\n";
+    o += "<li>The allowed interval: concentrations outside " + shortest_text(s.min_conc) +
+         " to " + with_units(shortest_text(s.max_conc), units) +
+         " are never drawn: each fit is truncated to the interval, which holds " +
+         percent(1.0 - a.rejected_share) + " of the record's fit.</li>\n";
+  } else {
+    o += "<li>The tail: the " + std::to_string(k) +
+         " largest peaks are replaced by an exponential tail above the threshold " +
+         with_units(plain(d.fit.threshold, 4), units) + " with the scale " +
+         with_units(plain(d.fit.scale, 4), units) +
+         " (for the record; each resample fits its own).</li>\n";
+    o += "<li>The allowed interval: concentrations outside " + shortest_text(s.min_conc) +
+         " to " + with_units(shortest_text(s.max_conc), units) +
+         " are drawn again, not capped; it rejects " + percent(a.rejected_share) +
+         " of the draws from the record.</li>\n";
+  }
   o +=
       "<li>The dose-response line: slope and intercept are drawn from a bivariate normal "
       "distribution with the correlation " +
@@ -244,8 +257,11 @@ void assumptions_section(std::string* h, section_heading& heading, const run_set
       ", which can draw a negative slope (a risk that falls as "
       "the concentration rises): " +
       percent(a.negative_slope_share) + " of this run's realizations drew one.</li>\n";
-  o += "<li>How low the concentrations reach: below the smallest peak the distribution "
-       "runs straight down to 0; its smallest draw is " +
+  o += std::string("<li>How low the concentrations reach: ") +
+       (d.model != family::empirical_tail
+            ? "the record's fit at the generator's smallest uniform is "
+            : "below the smallest peak the distribution runs straight down to 0; its "
+              "smallest draw is ") +
        with_units(plain(a.lowest_concentration, 3), units) +
        ", the smallest within the allowed interval " +
        with_units(plain(a.lowest_accepted, 3), units) + ".</li>\n";

@@ -175,7 +175,7 @@ void trend_section(std::string* h, section_heading& heading, const run_record& r
     return;
   }
   o += "Mann-Kendall test of a trend: Kendall's \u03c4 (\u03c4-b) of peak against year " +
-       plain(t.kendall_tau, 3) + ", S = " + plain(t.s, 6) +
+       plain(t.kendall_tau, 3) + ", S = " + std::to_string(static_cast<long long>(t.s)) +
        " with the tie-corrected variance " + plain(t.variance, 5) +
        ", two-sided p = " + plain(t.p_value, 2) + "; Sen's slope " +
        plain(t.sen_slope, 3) + (r.units.empty() ? "" : " " + esc(r.units)) +
