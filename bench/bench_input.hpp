@@ -13,12 +13,10 @@ inline peakrisk::run_setup bench_setup(const char* path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  peakrisk::card c;
-  const std::string refusal = peakrisk::read_card(text.str(), &c);
-  if (!in || !refusal.empty()) {
-    std::fprintf(stderr, "%s: %s\n", path,
-                 refusal.empty() ? "cannot read" : refusal.c_str());
+  const peakrisk::outcome<peakrisk::card> c = peakrisk::read_card(text.str());
+  if (!in || !c) {
+    std::fprintf(stderr, "%s: %s\n", path, c ? "cannot read" : c.error().message.c_str());
     std::exit(2);
   }
-  return c.setup;
+  return c->setup;
 }
