@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -166,6 +167,59 @@ TEST(FamilyRun, TheOutputsAgreeOnWhatTheRulesDid) {
     const double dose = std::strtod(dr[k].c_str(), nullptr);
     EXPECT_GE(dose, lo * (1 - 1e-6)) << dr[k];
     EXPECT_LE(dose, hi * (1 + 1e-6)) << dr[k];
+  }
+}
+
+// The notes on the record: the trend and the tail before the run, the fits'
+// after it, only where the HTML or JSON is written (which alone compute
+// them); standard error's lines the JSON's notes, in order.
+TEST(FamilyRun, TheRecordsNotesOnStandardErrorAndInTheJson) {
+  const std::string sites = std::string(PEAKRISK_SOURCE_DIR) + "/examples/families/";
+  const struct {
+    const char* site;
+    std::vector<std::string> options;
+    bool further;
+    std::vector<std::string> kinds;
+  } cases[] = {
+      {"falling", {}, true, {"trend", "family_ad"}},
+      {"falling", {"--family", "gev"}, true, {"trend"}},
+      {"falling", {}, false, {"trend"}},
+      {"short", {}, true, {"short_record", "tail_share"}},
+      {"short",
+       {"--family", "weibull"},
+       true,
+       {"short_record", "family_aic", "family_ad"}},
+      {"long", {"--family", "weibull"}, true, {"family_aic", "family_ad"}},
+      {"long", {}, true, {}},
+  };
+  const std::map<std::string, std::string> starts = {
+      {"trend", "the record has a trend of "},
+      {"tail_share", "the exponential tail replaces the 3 largest of the 8 peaks"},
+      {"family_aic", "the run's family weibull has an AIC of "},
+      {"family_ad", "the Anderson-Darling test rejects the run's family "},
+      {"short_record", "s.toml:6:9: [record] peaks holds 8 peaks"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.site) + (c.options.empty() ? "" : " " + c.options[1]) +
+                 (c.further ? "" : " without the further outputs"));
+    scratch_dir dir;
+    std::string text = read_file(sites + c.site + ".toml");
+    if (!c.further) text += "\n[outputs]\nhtml = \"\"\njson = \"\"\n";
+    dir.write("s.toml", text);
+    std::vector<std::string> args = c.options;
+    args.push_back("s.toml");
+    const run_result r = run_peakrisk(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), c.kinds.size()) << r.err;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      EXPECT_TRUE(lines[k].starts_with(starts.at(c.kinds[k]))) << lines[k];
+    if (!c.further) continue;
+    const json j = json::parse(dir.read("s.json"));
+    ASSERT_EQ(j["notes"].size(), lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      EXPECT_EQ(j["notes"][k]["kind"], c.kinds[k]);
+      EXPECT_EQ(j["notes"][k]["text"], lines[k]);
+    }
   }
 }
 

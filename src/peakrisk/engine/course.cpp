@@ -86,6 +86,16 @@ std::uint64_t run_bytes(const run_plan& plan, const prepared_run& p, std::int32_
          static_cast<std::uint64_t>(workers) * memory.per_thread_bytes;
 }
 
+// The notes on the record itself after the set-up's: its trend (a site
+// file's years) and its tail.
+void add_record_notes(const run_plan& plan, prepared_run& p) {
+  static const std::vector<std::int32_t> no_years;
+  const std::vector<setup_note> more =
+      record_notes(plan.setup(), plan.site ? plan.site->years : no_years,
+                   plan.site ? plan.site->peaks : plan.in.peaks);
+  p.setup_notes.insert(p.setup_notes.end(), more.begin(), more.end());
+}
+
 }  // namespace
 
 std::string echo_head(const run_plan& plan, const output_names& placed) {
@@ -200,6 +210,7 @@ step_result accept_record(const run_plan& plan, prepared_run& p) {
           *f);
     p.accepted = {1, largest_table_value};
     p.setup_notes = setup_notes(setup, p.accepted);
+    add_record_notes(plan, p);
     return std::nullopt;
   }
   const outcome<value_range> accepted = record_values(setup);
@@ -207,6 +218,7 @@ step_result accept_record(const run_plan& plan, prepared_run& p) {
   p.accepted = *accepted;
   p.long_run_note = long_run_note(setup, p.accepted);
   p.setup_notes = setup_notes(setup, p.accepted);
+  add_record_notes(plan, p);
   return std::nullopt;
 }
 
@@ -312,6 +324,11 @@ course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
   for (std::size_t k = 0; k < n_outputs; ++k)
     if (!plan.names[k].empty())
       result.files.push_back({placed[k], output_table[k].write(products)});
+  // The fits' notes, which the findings alone find, said after the run.
+  if (decision)
+    for (const setup_note& n : decision->notes)
+      if (std::string(n.kind) == "family_aic" || std::string(n.kind) == "family_ad")
+        result.notes.push_back(n.text);
   result.headline = spread_of(loop.result.pct.get()[row_of(statistic::p95)], ran.n_outer);
   return result;
 }

@@ -141,6 +141,9 @@ outcome<loop_run> run_course_loop(const run_plan& plan, const prepared_run& prep
 struct course_result {
   std::vector<output_file> files;
   spread headline;  // the 95th-percentile risk over the realizations
+  // The notes on the record's fits (the HTML report's and the JSON's), for
+  // standard error after the run.
+  std::vector<std::string> notes;
 };
 course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
                              const started_run& started, const loop_run& loop,

@@ -61,7 +61,9 @@ step_result run_course(const run_request& request, run_result& result) {
   say(sorting_line);
   say(console_message(printing_report));
   started->record.finish_time = std::time(nullptr);
-  result.files = course_outputs(plan, *prepared, *started, *loop, plan.names).files;
+  course_result outputs = course_outputs(plan, *prepared, *started, *loop, plan.names);
+  for (const std::string& n : outputs.notes) note(n);
+  result.files = std::move(outputs.files);
   return std::nullopt;
 }
 

@@ -348,19 +348,26 @@ void find_record_fits(const run_setup& s, const std::vector<std::int32_t>& years
                           " at the 5 % level: p = " +
                           rounded_text(own.bootstrap.ad_p, 3, true, rounding::nearest) +
                           " by the parametric bootstrap"});
-  if (d.trend && d.trend->defined && d.trend->p_value < trend_level)
-    d.notes.push_back(
-        {"trend", "the record has a trend of " +
-                      rounded_text(d.trend->sen_slope, 3, true, rounding::nearest) +
-                      " per year (Sen's slope; Mann-Kendall p = " +
-                      rounded_text(d.trend->p_value, 1, false, rounding::nearest) +
-                      ") and the model assumes none"});
+}
+
+std::vector<setup_note> record_notes(const run_setup& s,
+                                     const std::vector<std::int32_t>& years,
+                                     const std::vector<double>& peaks) {
+  std::vector<setup_note> notes;
+  const std::optional<trend_result> t = record_trend(years, peaks);
+  if (t && t->defined && t->p_value < trend_level)
+    notes.push_back({"trend", "the record has a trend of " +
+                                  rounded_text(t->sen_slope, 3, true, rounding::nearest) +
+                                  " per year (Sen's slope; Mann-Kendall p = " +
+                                  rounded_text(t->p_value, 1, false, rounding::nearest) +
+                                  ") and the model assumes none"});
   const peak_record& r = s.record;
   if (!family_run(s) && 3 * r.tail > r.n)
-    d.notes.push_back({"tail_share", "the exponential tail replaces the " +
-                                         std::to_string(r.tail) + " largest of the " +
-                                         std::to_string(r.n) +
-                                         " peaks, more than a third of the record"});
+    notes.push_back({"tail_share", "the exponential tail replaces the " +
+                                       std::to_string(r.tail) + " largest of the " +
+                                       std::to_string(r.n) +
+                                       " peaks, more than a third of the record"});
+  return notes;
 }
 
 }  // namespace peakrisk

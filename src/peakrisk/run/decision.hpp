@@ -173,8 +173,7 @@ struct decision_findings {
 
 // The record's fits and trend into d, and their notes after d's: the run's
 // family more than aic_margin above the best AIC or with an Anderson-Darling
-// p below ad_level, a trend with p below trend_level, an exponential tail
-// over more than a third of the record (a run of empirical-tail).
+// p below ad_level.
 void find_record_fits(const run_setup& setup, const std::vector<std::int32_t>& years,
                       const std::vector<double>& peaks, std::uint64_t run_seed,
                       bool parallel, decision_findings& d);
@@ -185,6 +184,13 @@ decision_findings find_decision(const run_setup& setup, const realization_log& l
                                 const run_findings& findings, value_range accepted);
 
 std::vector<setup_note> setup_notes(const run_setup& setup, value_range accepted);
+
+// The notes on the record that the set-up's notes add: a trend of the peaks
+// against their years with p below trend_level, an exponential tail over
+// more than a third of the record (a run of empirical-tail).
+std::vector<setup_note> record_notes(const run_setup& setup,
+                                     const std::vector<std::int32_t>& years,
+                                     const std::vector<double>& peaks);
 
 // The fewest simulations per realization from which the distribution-free
 // 95 % intervals of its 5th and 95th percentiles lie inside the years
