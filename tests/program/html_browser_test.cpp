@@ -163,11 +163,12 @@ TEST(HtmlReport, RendersInARealBrowser) {
   EXPECT_THAT(fitted, HasSubstr("<b>gev</b> (this run)"));
   EXPECT_THAT(fitted, HasSubstr("The record has a trend of -1.779 per year"));
   EXPECT_THAT(fitted, HasSubstr("the record's fit by the gev family"));
-  expect_rendered(browser, family, fitted, "family-report.png",
-                  {"chart-headline", "chart-cdf", "chart-dose", "chart-targets",
-                   "chart-fit", "chart-qq", "chart-pp-empirical-tail", "chart-pp-lognormal",
-                   "chart-pp-weibull", "chart-pp-gumbel", "chart-pp-gev", "chart-trend",
-                   "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+  expect_rendered(
+      browser, family, fitted, "family-report.png",
+      {"chart-headline", "chart-cdf", "chart-dose", "chart-targets", "chart-fit",
+       "chart-qq", "chart-pp-empirical-tail", "chart-pp-lognormal", "chart-pp-weibull",
+       "chart-pp-gumbel", "chart-pp-gev", "chart-trend", "chart-tornado",
+       "chart-conv-p95", "chart-conv-mean", "control"});
 }
 
 }  // namespace
