@@ -155,6 +155,11 @@ TEST(FamilyRun, TheOutputsAgreeOnWhatTheRulesDid) {
                                   std::to_string(held) + " of 800"));
   EXPECT_THAT(o.report, HasSubstr("not fittable (the record's fit drawn): " +
                                   std::to_string(unfittable) + " of 800"));
+  EXPECT_THAT(o.html,
+              HasSubstr("the shape was held at its bound \u2212\u00bd or \u00bd in " +
+                        std::to_string(held) + " of the 800 resamples; " +
+                        std::to_string(unfittable) +
+                        " of the 800 resamples could not be fitted"));
   // The nominal pass draws from the record's fit inside the interval: no
   // number in any output is NaN.
   for (const std::string* text : {&o.dose_risk, &o.percentile, &o.report, &o.csv})

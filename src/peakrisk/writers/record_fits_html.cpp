@@ -66,6 +66,32 @@ void probability_plot(std::string* h, const run_setup& s, const record_fit_row& 
   close_svg(h);
 }
 
+// What a family run's rules did to its resamples, as a sentence after the
+// family's name; empty for empirical-tail.
+std::string resample_fits_text(const decision_findings& d) {
+  if (!d.resample_fits) return {};
+  const resample_fit_counts& c = *d.resample_fits;
+  const std::string of = " of the " + std::to_string(c.realizations) + " resamples";
+  std::string t =
+      " Each realization fitted its resample and drew its years from that fit "
+      "truncated to the allowed interval";
+  std::vector<std::string> parts;
+  if (d.model == family::gev)
+    parts.push_back("the shape was held at its bound \u2212\u00bd or \u00bd in " +
+                    std::to_string(c.shape_at_bound) + of);
+  parts.push_back(std::to_string(c.unfittable) + of +
+                  " could not be fitted, and drew from the record's own fit");
+  parts.push_back(std::to_string(c.interval_empty) + of +
+                  " gave the interval no probability, and drew from the record's fit");
+  if (c.not_converged > 0)
+    parts.push_back(std::to_string(c.not_converged) + of +
+                    " did not converge, and drew from the best point found");
+  t += ": ";
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    t += (k == 0 ? "" : (k + 1 == parts.size() ? "; and " : "; ")) + parts[k];
+  return t + ".";
+}
+
 }  // namespace
 
 void record_fits_section(std::string* h, section_heading& heading, const run_setup& s,
@@ -80,7 +106,7 @@ void record_fits_section(std::string* h, section_heading& heading, const run_set
        "parametric bootstrap of " +
        std::to_string(record_fit_samples) +
        " samples from the fit, each refitted. This run draws its years from <b>" +
-       std::string(row_of(d.model).name) + "</b>.</p>\n";
+       std::string(row_of(d.model).name) + "</b>." + resample_fits_text(d) + "</p>\n";
   o += "<table id=\"record-fits\">\n<tr><th class=\"text\">family</th><th "
        "class=\"text\">estimates (standard errors)</th><th>log-likelihood</th><th>AIC</"
        "th><th>BIC</th><th>KS</th><th>CvM</th><th>AD</th><th>AD p</th></tr>\n";
