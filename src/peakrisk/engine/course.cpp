@@ -1,5 +1,8 @@
 #include "peakrisk/engine/course.hpp"
 
+#include <future>
+#include <system_error>
+
 #include "peakrisk/input/card.hpp"
 #include "peakrisk/run/family_years.hpp"
 #include "peakrisk/run/findings.hpp"
@@ -262,7 +265,22 @@ outcome<started_run> start_run(const run_plan& plan, const prepared_run& prepare
                    " after the nominal pass, not the report's " +
                    std::to_string(*seed.recorded_seed) +
                    ": it would not repeat that run"};
-  return started_run{std::move(record), std::move(curve), g};
+  started_run started{std::move(record), std::move(curve), g, {}};
+  // The table of the record's fits needs the seed and nothing the loop draws:
+  // with workers, one thread more does it beside the loop, whose drawing
+  // thread leaves them room; without, the outputs do it after the loop.
+  if (prepared.grid && prepared.workers > 0) {
+    try {
+      started.record_fits =
+          std::async(std::launch::async, [s = plan.setup(),
+                                          seed = static_cast<std::uint64_t>(seed.time)] {
+            return fit_record_families(s, seed);
+          }).share();
+    } catch (const std::system_error&) {
+      // No thread to be had: the outputs do it.
+    }
+  }
+  return started;
 }
 
 outcome<loop_run> run_course_loop(const run_plan& plan, const prepared_run& prepared,
@@ -305,8 +323,11 @@ course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
     decision = find_decision(ran, *log, *findings, prepared.accepted);
     decision->notes = prepared.setup_notes;
     find_record_fits(ran, started.record.years, started.record.peaks_in_order,
-                     static_cast<std::uint64_t>(started.record.seed_time),
-                     prepared.workers > 0, *decision);
+                     started.record_fits.valid()
+                         ? started.record_fits.get()
+                         : fit_record_families(
+                               ran, static_cast<std::uint64_t>(started.record.seed_time)),
+                     *decision);
     if (family_run(ran))
       decision->resample_fits = count_fits(loop.result.fit_flags, ran.n_outer);
     // A site file's short record was noted as it was read, at its place.

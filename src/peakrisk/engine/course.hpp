@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,10 @@ struct started_run {
   run_record record;
   nominal_curve curve;
   generator g;
+  // The table of the record's fits (run/record_fits.hpp), begun beside the
+  // loop by a run with workers that writes the HTML or JSON; not valid
+  // otherwise (the outputs then make it).
+  std::shared_future<std::vector<record_fit_row>> record_fits;
 };
 
 // The record of the run (its start and finish times are the caller's to

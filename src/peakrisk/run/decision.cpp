@@ -321,10 +321,10 @@ std::vector<setup_note> setup_notes(const run_setup& s, value_range accepted) {
 namespace peakrisk {
 
 void find_record_fits(const run_setup& s, const std::vector<std::int32_t>& years,
-                      const std::vector<double>& peaks, std::uint64_t run_seed,
-                      bool parallel, decision_findings& d) {
+                      const std::vector<double>& peaks, std::vector<record_fit_row> fits,
+                      decision_findings& d) {
   d.model = s.model;
-  d.record_fits = fit_record_families(s, run_seed, parallel);
+  d.record_fits = std::move(fits);
   d.trend = record_trend(years, peaks);
   const record_fit_row& own = d.record_fits[static_cast<std::size_t>(s.model)];
   const std::string name = row_of(s.model).name;

@@ -171,12 +171,12 @@ struct decision_findings {
   std::optional<resample_fit_counts> resample_fits;
 };
 
-// The record's fits and trend into d, and their notes after d's: the run's
-// family more than aic_margin above the best AIC or with an Anderson-Darling
-// p below ad_level.
+// The record's fits (fit_record_families of the run) and trend into d, and
+// their notes after d's: the run's family more than aic_margin above the
+// best AIC or with an Anderson-Darling p below ad_level.
 void find_record_fits(const run_setup& setup, const std::vector<std::int32_t>& years,
-                      const std::vector<double>& peaks, std::uint64_t run_seed,
-                      bool parallel, decision_findings& d);
+                      const std::vector<double>& peaks, std::vector<record_fit_row> fits,
+                      decision_findings& d);
 
 // From a finished run's log (kept with its targets, fit and bounds), its
 // findings and the accepted range of its record.

@@ -1,7 +1,5 @@
 #include "peakrisk/run/record_fits.hpp"
 
-#include <thread>
-
 #include "peakrisk/numeric/owned.hpp"
 
 namespace peakrisk {
@@ -35,31 +33,10 @@ record_fit_row fit_one(const run_setup& s, family f, std::uint64_t run_seed) {
 }  // namespace
 
 std::vector<record_fit_row> fit_record_families(const run_setup& setup,
-                                                std::uint64_t run_seed, bool parallel) {
-  std::vector<record_fit_row> rows(std::size(family_rows));
-  auto one = [&](std::size_t k) {
-    rows[k] = fit_one(setup, family_rows[k].id, run_seed);
-  };
-  if (!parallel) {
-    for (std::size_t k = 0; k < rows.size(); ++k) one(k);
-    return rows;
-  }
-  // Each family on its own thread, from its own seed: the same values in
-  // any order. A thread that cannot start leaves its family to this one.
-  std::vector<std::thread> threads;
-  std::vector<bool> started(rows.size(), false);
-  for (std::size_t k = 1; k < rows.size(); ++k) {
-    try {
-      threads.emplace_back(one, k);
-      started[k] = true;
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  one(0);
-  for (std::size_t k = 1; k < rows.size(); ++k)
-    if (!started[k]) one(k);
-  for (auto& t : threads) t.join();
+                                                std::uint64_t run_seed) {
+  std::vector<record_fit_row> rows;
+  for (const family_row& row : family_rows)
+    rows.push_back(fit_one(setup, row.id, run_seed));
   return rows;
 }
 

@@ -41,9 +41,11 @@ struct record_fit_row {
 };
 
 // Every family in the table's order (families/fit.hpp), from the run's
-// seed; on one thread per family when `parallel`, with the same values.
+// seed: each family's generator its own, so that the values are the same
+// wherever and whenever the table is made (a run with workers makes it
+// beside the loop, engine/course.cpp).
 std::vector<record_fit_row> fit_record_families(const run_setup& setup,
-                                                std::uint64_t run_seed, bool parallel);
+                                                std::uint64_t run_seed);
 
 // The parametric family with the smallest AIC; none when none was fitted.
 std::optional<family> best_by_aic(const std::vector<record_fit_row>& rows);
