@@ -6,7 +6,8 @@
 # writes the HTML report, the JSON results and the realizations file, and so
 # keeps the 1st to 99th percentiles of every realization; it takes turns with
 # the plain all-cores run, and a line gives their ratio; "targets" adds two
-# targets to it and takes turns with it.
+# targets to it and takes turns with it; each family-NAME is the one-thread
+# run with --family NAME and takes turns with the one-thread run.
 #
 #   bench/run.sh [REPEATS [BASELINE]]
 #   bench/run.sh lanes [REPEATS]
@@ -79,7 +80,7 @@ run_once() {
 
 # The paths that a baseline may not have.
 new_path() {
-  case $1 in bound-loaded | site-file | site-1000-peaks) return 0 ;; esac
+  case $1 in bound-loaded | site-file | site-1000-peaks | family-*) return 0 ;; esac
   return 1
 }
 
@@ -100,11 +101,15 @@ command_for() {  # build path
                   --html r.html --json r.json --realizations r.csv $size.in 1" ;;
     site-file) echo "$1/peakrisk --seed 1 $size.toml" ;;
     site-1000-peaks) echo "$1/peakrisk --seed 1 $size-1000.toml" ;;
+    family-*) echo "$1/peakrisk --seed 1 --family ${2#family-} $size.in 1" ;;
     serial-bound) echo "bound $1/bench/peakrisk_serial_bound 1 $size.in" ;;
     bound-loaded) echo "bound $1/bench/peakrisk_drawing_under_load $(($(nproc) - 1)) $size.in" ;;
   esac
 }
 
+# Each parametric family on one thread, in turns with the default's one
+# thread (the empirical tail), for the ratio of their costs.
+families="family-lognormal family-weibull family-gumbel family-gev"
 paths="full-sort one-thread all-cores serial-bound"
 if command -v taskset >/dev/null 2>&1 && taskset -c 2,3 true 2>/dev/null; then
   paths="full-sort one-thread all-cores two-cores serial-bound"
@@ -121,7 +126,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
   make_sites "$work/$size.in" "$work/$size.toml" "$work/$size-1000.toml"
   sims=$((outer * inner))
   size_paths=$paths
-  [ "$size" = 1000x10000 ] && size_paths="$paths bound-loaded site-file site-1000-peaks"
+  [ "$size" = 1000x10000 ] && size_paths="$paths bound-loaded site-file site-1000-peaks $families"
   [ "$size" = 2000x100000 ] && size_paths="all-cores further-outputs targets serial-bound"
   for path in $size_paths; do
     now_cmd=$(command_for "$root/build-bench" "$path")
@@ -132,6 +137,7 @@ for size in 1000x1000 1000x10000 2000x100000; do
     partner=""
     [ "$path" = further-outputs ] && partner=all-cores
     [ "$path" = targets ] && partner=further-outputs
+    case $path in family-*) partner=one-thread ;; esac
     plain_cmd=$(command_for "$root/build-bench" "${partner:-all-cores}")
     : > "$work/now"
     : > "$work/base"
@@ -179,6 +185,12 @@ awk -v f="$ns_full_sort_1000_10000" -v s="$ns_one_thread_1000_10000" \
   printf "1000x10000: site file / card = %.2f (as fast: about 1)\n", site / s
   printf "1000x10000: 1000 peaks / 36 peaks = %.2f (no dearer per inner simulation: about 1)\n", long / site
 }'
+for f in lognormal weibull gumbel gev; do
+  eval "w=\$ns_family_${f}_1000_10000; a=\$partner_family_${f}_1000_10000"
+  awk -v f="$f" -v w="$w" -v a="$a" 'BEGIN {
+    printf "1000x10000: one thread, %s / empirical-tail, in turns = %.2f (%s / %s ns; goal <= 1.5)\n", f, w / a, w, a
+  }'
+done
 awk -v w="$ns_further_outputs_2000_100000" -v a="$partner_further_outputs_2000_100000" 'BEGIN {
   printf "2000x100000: all cores with the further outputs / without, in turns = %.2f (%s / %s ns; goal <= 1.15)\n", w / a, w, a
 }'

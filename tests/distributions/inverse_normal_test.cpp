@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "distributions/reference.hpp"
+#include "peakrisk/numeric/views.hpp"
 
 namespace {
 
@@ -71,6 +75,33 @@ TEST(Qnormal, ComplementaryProbabilitiesGiveOppositeQuantiles) {
     EXPECT_NEAR(qnormal(1.0 - p), -z,
                 2 * qnormal_rel * std::fabs(z) + 0.5 * eps / density)
         << p;
+  }
+}
+
+// The array form gives qnormal's bits, in place too, whatever mixes of the
+// regions and edges a block holds (blocks of 256, so 700 values cross two).
+TEST(Qnormal, ArrayFormGivesTheSameBits) {
+  std::vector<double> p;
+  for (int i = 0; i < 700; ++i) {
+    const double u = (i + 0.5) / 700.0;
+    p.push_back(i % 7 == 0 ? std::pow(10.0, -300.0 * u)
+                           : (i % 5 == 0 ? 1.0 - u * 1e-9 : u));
+  }
+  for (double edge : {0.0, -0.0, 1.0, 0.075, 0.925, 1.2, -0.1,
+                      std::numeric_limits<double>::quiet_NaN()})
+    p.push_back(edge);
+  const auto n = static_cast<std::int32_t>(p.size());
+  std::vector<double> z(p.size()), in_place = p;
+  qnormals(n, convert_dvector(p.data(), 1, n), convert_dvector(z.data(), 1, n));
+  qnormals(n, convert_dvector(in_place.data(), 1, n),
+           convert_dvector(in_place.data(), 1, n));
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const double want = qnormal(p[i]);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(z[i]), std::bit_cast<std::uint64_t>(want))
+        << p[i];
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(in_place[i]),
+              std::bit_cast<std::uint64_t>(want))
+        << p[i];
   }
 }
 

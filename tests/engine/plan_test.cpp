@@ -45,6 +45,11 @@ std::string site_with(const std::string& run_lines, const std::string& more = ""
   return t;
 }
 
+// The text with its first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
 struct rule_case {
   const char* rule;
   std::vector<std::pair<int, std::string>> card_edits;  // items of the fixture
@@ -199,6 +204,40 @@ TEST(Plan, EveryRuleGivesOneMessageThroughRunAndTheCommandLine) {
        "r.toml:5:14: [record] tail_peaks must lie between 1 and 18 (the record's 20 "
        "peaks "
        "less 2), not 19"},
+      {"family",
+       {},
+       "",
+       [](peakrisk::run_request& r) { r.family = "Gumbel"; },
+       {"--family", "Gumbel"},
+       "--family must name a family, one of empirical-tail, lognormal, weibull, gumbel, "
+       "gev, not \"Gumbel\""},
+      {"a site file's family",
+       {},
+       site_with(counts, "", "family = \"gev \"\n"),
+       none,
+       {},
+       "r.toml:5:10: [record] family must name a family, one of empirical-tail, "
+       "lognormal, weibull, gumbel, gev, not \"gev \""},
+      {"a record the family cannot fit",
+       {{14, "5"}, {15, "5"}, {16, "5"}, {17, "5"}, {18, "5"}, {19, "5"},
+        {20, "5"}, {21, "5"}, {22, "5"}, {23, "5"}, {24, "5"}, {25, "5"},
+        {26, "5"}, {27, "5"}, {28, "5"}, {29, "5"}, {30, "5"}, {31, "5"},
+        {32, "5"}, {33, "5"}, {34, "5"}, {35, "5"}, {36, "5"}, {37, "5"},
+        {38, "5"}, {39, "5"}, {40, "5"}, {41, "5"}, {42, "5"}, {43, "5"},
+        {44, "5"}, {45, "5"}, {46, "5"}, {47, "5"}, {48, "5"}, {49, "5"}},
+       "",
+       [](peakrisk::run_request& r) { r.family = "weibull"; },
+       {"--family", "weibull"},
+       "the peak record cannot be fitted by the family weibull: it needs 2 distinct "
+       "peaks"},
+      {"an interval the family's fit cannot reach",
+       {},
+       replaced(site_with(counts, "", "family = \"lognormal\"\n"),
+                "minimum = 1.0\nmaximum = 400.0", "minimum = 1e300\nmaximum = 1e301"),
+       none,
+       {},
+       "r.toml:13:11: the allowed concentrations 1e+300 to 1e+301 cannot be reached: the "
+       "record's fit by the family lognormal gives them no probability"},
       {"an output outside the site's folder",
        {},
        site_with(counts, "[outputs]\njson = \"../x.json\""),

@@ -29,13 +29,6 @@ using ::testing::HasSubstr;
 const std::vector<std::string> all_three = {"--html", "r.html",         "--json",
                                             "r.json", "--realizations", "r.csv"};
 
-std::vector<std::string> items_with(int outer, int inner) {
-  auto items = fixture_items();
-  items[4] = std::to_string(outer);
-  items[5] = std::to_string(inner);
-  return items;
-}
-
 struct outputs {
   run_result result;
   std::string dose_risk, percentile, report, html, json_text, csv;
@@ -91,8 +84,8 @@ std::vector<std::string> fields_of(const std::string& line, char separator) {
 
 TEST(FurtherOutputs, LeaveTheThreeFilesAndTheConsoleAsTheyWere) {
   for (const auto& [items, path] :
-       {std::pair{items_with(600, 101), std::vector<std::string>{}},
-        std::pair{items_with(1000, 40), std::vector<std::string>{"--threads", "3"}}}) {
+       {std::pair{fixture_items(600, 101), std::vector<std::string>{}},
+        std::pair{fixture_items(1000, 40), std::vector<std::string>{"--threads", "3"}}}) {
     const outputs plain = run_with(items, path);
     std::vector<std::string> options = path;
     options.insert(options.end(), all_three.begin(), all_three.end());
@@ -111,16 +104,18 @@ TEST(FurtherOutputs, LeaveTheThreeFilesAndTheConsoleAsTheyWere) {
 }
 
 TEST(FurtherOutputs, JsonHoldsEverySectionAndTheThreeFilesNumbers) {
-  const outputs o = run_with(items_with(600, 101), all_three);
+  const outputs o = run_with(fixture_items(600, 101), all_three);
   ASSERT_EQ(o.result.status, 0) << o.result.err;
   const json doc = json::parse(o.json_text);
   std::vector<std::string> keys;
   for (const auto& [key, value] : doc.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{
-                      "program", "version", "record", "quantile_rule", "decision",
-                      "summary", "table", "percentile_file", "cdf_family", "dose_risk",
-                      "importance", "convergence", "ratios", "notes", "targets", "fit",
-                      "assumptions", "precision", "session"}));
+                      "program",    "version",     "record",     "quantile_rule",
+                      "decision",   "summary",     "table",      "percentile_file",
+                      "cdf_family", "dose_risk",   "importance", "convergence",
+                      "ratios",     "notes",       "targets",    "fit",
+                      "family",     "record_fits", "trend",      "assumptions",
+                      "precision",  "session"}));
 
   // The percentile file, line by line, from the JSON's numbers.
   const auto& lines = doc["percentile_file"]["lines"];
@@ -199,7 +194,7 @@ TEST(FurtherOutputs, JsonHoldsEverySectionAndTheThreeFilesNumbers) {
 }
 
 TEST(FurtherOutputs, SameOnEveryPath) {
-  const auto items = items_with(700, 60);
+  const auto items = fixture_items(700, 60);
   const outputs base = run_with(items, all_three);
   ASSERT_EQ(base.result.status, 0) << base.result.err;
   for (const std::vector<std::string>& path :
@@ -239,7 +234,7 @@ TEST(FurtherOutputs, SameOnEveryPath) {
 }
 
 TEST(FurtherOutputs, RealizationsFileReadsBackExactly) {
-  const outputs o = run_with(items_with(600, 101), {"--realizations", "r.csv"});
+  const outputs o = run_with(fixture_items(600, 101), {"--realizations", "r.csv"});
   ASSERT_EQ(o.result.status, 0) << o.result.err;
   const auto lines = lines_of(o.csv);
   ASSERT_EQ(lines.size(), 601u);
@@ -285,7 +280,7 @@ TEST(FurtherOutputs, RealizationsFileReadsBackExactly) {
 TEST(FurtherOutputs, TheRecordRepeatsTheRun) {
   // Seeded from the clock: the record's repeat command, run again, gives the
   // same files.
-  const auto items = items_with(600, 30);
+  const auto items = fixture_items(600, 30);
   const outputs first = run_with(items, all_three, "");
   ASSERT_EQ(first.result.status, 0) << first.result.err;
   const json doc = json::parse(first.json_text);
@@ -332,7 +327,7 @@ TEST(FurtherOutputs, ChartsSurviveAnyFiniteData) {
        {{8, "1e150"}, {10, "1e150"}, {11, "-1"}}},
   };
   for (const auto& c : cases) {
-    auto items = items_with(501, 11);
+    auto items = fixture_items(501, 11);
     for (int i = 13; i < 49; ++i) items[static_cast<std::size_t>(i)] = c.peak;
     items[11] = c.lo;
     items[12] = c.hi;
@@ -359,7 +354,7 @@ TEST(FurtherOutputs, ChartsSurviveAnyFiniteData) {
 // distribution runs from 0 to the first peak, and 36 u times 4.9e-324 rounds
 // to 0 for u below 1/72. The dose-risk file writes such a dose as it is.
 TEST(FurtherOutputs, DosesBelowTheSmallestDoubleAreZero) {
-  auto items = items_with(501, 11);
+  auto items = fixture_items(501, 11);
   for (int i = 13; i < 49; ++i) items[static_cast<std::size_t>(i)] = "4.9e-324";
   items[11] = "0";
   items[12] = "1";
@@ -385,7 +380,7 @@ TEST(FurtherOutputs, DosesBelowTheSmallestDoubleAreZero) {
 TEST(FurtherOutputs, TheRecordedCommandRepeatsTheRunOfAnInputNamedLikeAnOption) {
   for (const char* name : {"-x.in", "--x.in", "-"}) {
     scratch_dir dir;
-    dir.write(name, input_text(items_with(600, 30)));
+    dir.write(name, input_text(fixture_items(600, 30)));
     ASSERT_EQ(run_peakrisk(dir, {"--json", "r.json", "--", name, "1"}).status, 0) << name;
     const std::string dose = dir.read("dose.txt"), pct = dir.read("pct.txt"),
                       report = dir.read("report.txt");

@@ -38,6 +38,17 @@ std::string site_example_page(const scratch_dir& dir) {
   return dir.read("site/riverside.html");
 }
 
+// A run with a parametric family of a record with a trend: its fits, its
+// probability plots, its trend chart and notes.
+std::string family_page(const scratch_dir& dir) {
+  dir.write("falling.toml", read_file(std::string(PEAKRISK_TEST_DATA) +
+                                      "/../../examples/families/falling.toml"));
+  const run_result r = run_peakrisk(
+      dir, {"--family", "gev", "--threads", "0", "--output-dir", "f", "falling.toml"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return dir.read("f/falling.html");
+}
+
 // The report of the bundled example, as the README shows it.
 std::string example_page(const scratch_dir& dir) {
   dir.write("riverside.in", read_file(example));
@@ -126,11 +137,15 @@ TEST(HtmlReport, RendersInARealBrowser) {
   expect_rendered(
       browser, card, example_page(card), "report.png",
       {"chart-headline", "chart-cdf", "chart-dose", "chart-targets", "chart-fit",
-       "chart-qq", "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+       "chart-qq", "chart-pp-empirical-tail", "chart-pp-lognormal", "chart-pp-weibull",
+       "chart-pp-gumbel", "chart-pp-gev", "chart-tornado", "chart-conv-p95",
+       "chart-conv-mean", "control"});
   expect_rendered(
       browser, noted, noted_page(noted), "noted-report.png",
       {"chart-headline", "chart-cdf", "chart-dose", "chart-targets", "chart-fit",
-       "chart-qq", "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+       "chart-qq", "chart-pp-empirical-tail", "chart-pp-lognormal", "chart-pp-weibull",
+       "chart-pp-gumbel", "chart-pp-gev", "chart-tornado", "chart-conv-p95",
+       "chart-conv-mean", "control"});
   expect_printed(browser, noted);
   // A site file's page: its keys, units, years and text in the record.
   const std::string page = site_example_page(site);
@@ -139,7 +154,21 @@ TEST(HtmlReport, RendersInARealBrowser) {
   EXPECT_THAT(page, HasSubstr("concentration, ppb (log scale)"));
   expect_rendered(browser, site, page, "site-report.png",
                   {"chart-headline", "chart-cdf", "chart-dose", "chart-fit", "chart-qq",
-                   "chart-tornado", "chart-conv-p95", "chart-conv-mean", "control"});
+                   "chart-pp-empirical-tail", "chart-pp-lognormal", "chart-pp-weibull",
+                   "chart-pp-gumbel", "chart-pp-gev", "chart-trend", "chart-tornado",
+                   "chart-conv-p95", "chart-conv-mean", "control"});
+  scratch_dir family;
+  const std::string fitted = family_page(family);
+  EXPECT_THAT(fitted, HasSubstr("This run draws its years from <b>gev</b>"));
+  EXPECT_THAT(fitted, HasSubstr("<b>gev</b> (this run)"));
+  EXPECT_THAT(fitted, HasSubstr("The record has a trend of -1.779 per year"));
+  EXPECT_THAT(fitted, HasSubstr("the record's fit by the gev family"));
+  expect_rendered(
+      browser, family, fitted, "family-report.png",
+      {"chart-headline", "chart-cdf", "chart-dose", "chart-targets", "chart-fit",
+       "chart-qq", "chart-pp-empirical-tail", "chart-pp-lognormal", "chart-pp-weibull",
+       "chart-pp-gumbel", "chart-pp-gev", "chart-trend", "chart-tornado",
+       "chart-conv-p95", "chart-conv-mean", "control"});
 }
 
 }  // namespace

@@ -68,6 +68,23 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// Standard error without the notes on the record's trend and fits, which
+// depend on the record's shape (tests/program/family_e2e_test.cpp holds them).
+std::string without_record_notes(const std::string& err) {
+  std::string kept;
+  std::size_t from = 0;
+  while (from < err.size()) {
+    const std::size_t end = std::min(err.find('\n', from), err.size());
+    const std::string line = err.substr(from, end - from);
+    if (!line.starts_with("the record has a trend of ") &&
+        !line.starts_with("the Anderson-Darling test rejects the run's family ") &&
+        !line.starts_with("the exponential tail replaces the "))
+      kept += line + (end < err.size() ? "\n" : "");
+    from = end + 1;
+  }
+  return kept;
+}
+
 // The names in the folder but the harness's files of the standard streams.
 std::vector<std::string> entries(const std::string& path) {
   std::vector<std::string> names;
@@ -113,7 +130,8 @@ TEST(SiteRun, RecordsOfEveryLengthAsComputedIndependently) {
                   " peaks: with fewer than 20 the bootstrap of the record "
                   "is coarse (its resamples take few values)\n"
             : "";
-    EXPECT_EQ(r.err, short_note + (c.inner < 142 ? inner_note(c.inner) : std::string()));
+    EXPECT_EQ(without_record_notes(r.err),
+              short_note + (c.inner < 142 ? inner_note(c.inner) : std::string()));
     std::vector<std::string> files = six_names(c.name);
     files.push_back(site);
     std::sort(files.begin(), files.end());

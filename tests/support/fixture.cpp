@@ -25,6 +25,13 @@ std::vector<std::string> fixture_items() {
   return items;
 }
 
+std::vector<std::string> fixture_items(int outer, int inner) {
+  auto items = fixture_items();
+  items[4] = std::to_string(outer);
+  items[5] = std::to_string(inner);
+  return items;
+}
+
 std::string input_text(const std::vector<std::string>& items, layout style) {
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {

@@ -10,6 +10,9 @@ namespace peakrisk_test {
 // descending order.
 std::vector<std::string> fixture_items();
 
+// The same with other counts: items 5 and 6, n_outer and n_inner.
+std::vector<std::string> fixture_items(int outer, int inner);
+
 enum class layout { customary, one_line, one_per_line };
 
 // The items joined as an input file.

@@ -126,6 +126,32 @@ test("the bundled example as the page runs it: the program's bytes, progress tol
   assert.ok(Buffer.from(again.bytes["riverside.pct"]).equals(p.files["riverside.pct"]));
 });
 
+test("a site file with a family as the page runs it: the program's bytes", async () => {
+  const engine = await factory({});
+  const site = fs.readFileSync(path.join(dataDir, "../../examples/riverside.toml"), "utf8")
+    .replace(/^tail_peaks = .*$/m, (line) => line + '\nfamily = "gev"')
+    .replace(/^simulations = .*$/m, "simulations = 300")
+    .replace(/^folder = .*$/m, "");  // the outputs beside it, as the console names them
+  const r = peakriskRunEngine(engine, site, { seed: 11, name: "riverside.toml" });
+  assert.strictEqual(r.status, 0, r.diagnostics);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "peakrisk-web-"));
+  try {
+    fs.writeFileSync(path.join(dir, "riverside.toml"), site);
+    const p = spawnSync(peakriskExe, ["--seed", "11", "riverside.toml"], { cwd: dir });
+    assert.strictEqual(p.status, 0, p.stderr.toString());
+    assert.strictEqual(r.console, p.stdout.toString());
+    const out = dir;
+    assert.deepStrictEqual(Object.keys(r.bytes).sort(),
+                           fs.readdirSync(out).filter((f) => f !== "riverside.toml").sort());
+    for (const name of Object.keys(r.bytes))
+      assert.strictEqual(timesAside(name, r.bytes[name]),
+                         timesAside(name, fs.readFileSync(path.join(out, name))), name);
+    assert.match(r.files["riverside.rpt"], /\n Family of the Peaks: +gev\n/);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test("refused inputs: the program's status, console and message, no files", async () => {
   const engine = await factory({});
   const cases = [

@@ -34,11 +34,12 @@ TEST(JsonResults, MembersInTheirOrder) {
   const json doc = json::parse(r.files[4].bytes);
   using names = std::vector<std::string>;
   EXPECT_EQ(keys_of(doc),
-            (names{"program",     "version",   "record",        "quantile_rule",
-                   "decision",    "summary",   "table",         "percentile_file",
-                   "cdf_family",  "dose_risk", "importance",    "convergence",
-                   "ratios",      "notes",     "targets",       "fit",
-                   "assumptions", "precision", "until_precise", "session"}));
+            (names{"program",    "version",       "record",     "quantile_rule",
+                   "decision",   "summary",       "table",      "percentile_file",
+                   "cdf_family", "dose_risk",     "importance", "convergence",
+                   "ratios",     "notes",         "targets",    "fit",
+                   "family",     "record_fits",   "trend",      "assumptions",
+                   "precision",  "until_precise", "session"}));
   const struct {
     const char* member;
     names keys;
@@ -65,6 +66,8 @@ TEST(JsonResults, MembersInTheirOrder) {
        {"levels", "fitted", "resamples_lower_2.5", "resamples_upper_97.5",
         "plotting_positions", "record_sorted", "fitted_at_positions", "threshold",
         "scale", "threshold_over_resamples", "scale_over_resamples"}},
+      {"family", {"name", "resamples"}},
+      {"trend", {"kendall_tau", "p_value", "sen_slope", "s", "variance", "z", "defined"}},
       {"assumptions",
        {"negative_slope_share", "lowest_concentration", "lowest_accepted_concentration",
         "rejected_share"}},
@@ -76,6 +79,30 @@ TEST(JsonResults, MembersInTheirOrder) {
         "seconds"}},
   };
   for (const auto& o : objects) EXPECT_EQ(keys_of(doc[o.member]), o.keys) << o.member;
+  const names fit_keys = {"family",
+                          "fitted",
+                          "parameters",
+                          "standard_errors",
+                          "log_likelihood",
+                          "aic",
+                          "bic",
+                          "ks",
+                          "cvm",
+                          "ad",
+                          "ad_p",
+                          "bootstrap_samples",
+                          "shape_at_bound",
+                          "probability_plot"};
+  names tail_keys = fit_keys;
+  tail_keys.insert(tail_keys.end(), {"tail_peaks", "mean_excess", "tie_at_threshold"});
+  ASSERT_EQ(doc["record_fits"].size(), 5u);
+  EXPECT_EQ(keys_of(doc["record_fits"][0]), tail_keys);
+  for (std::size_t k = 1; k < 5; ++k) EXPECT_EQ(keys_of(doc["record_fits"][k]), fit_keys);
+  EXPECT_EQ(keys_of(doc["record_fits"][4]["parameters"]),
+            (names{"location", "scale", "shape"}));
+  EXPECT_EQ(keys_of(doc["record_fits"][1]["probability_plot"]),
+            (names{"plotting_positions", "record_sorted", "fitted", "envelope_lower_2.5",
+                   "envelope_upper_97.5"}));
   EXPECT_EQ(keys_of(doc["decision"]["targets"][0]),
             (names{"target", "realizations_above", "share", "lower", "upper", "text",
                    "precision_text"}));

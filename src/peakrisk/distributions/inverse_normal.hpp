@@ -2,6 +2,10 @@
 // lognormal quantile built on it.
 #pragma once
 
+#include <cstdint>
+
+#include "peakrisk/numeric/arrays.hpp"
+
 namespace peakrisk {
 
 // z with Phi(z) = p, by AS 241 (PPND16): a rational function of degree 7
@@ -17,6 +21,11 @@ namespace peakrisk {
 // Out-of-band results: 20.0 for p == 1, -20.0 for p == 0 (of either sign),
 // 0.0 for p outside [0, 1] (or not a number).
 double qnormal(double p);
+
+// z[i] = qnormal(p[i]) for i = 1..count, the same bits: the central region
+// in one loop without a branch, which vector lanes can take, the tails'
+// logarithms by the array log (the same values as portable_log). z may be p.
+void qnormals(std::int32_t count, dvec p, dvec z);
 
 // The p-quantile of the lognormal whose logarithm has mean mu and standard
 // deviation sigma: exp(qnormal(p)*sigma + mu), the exponential the

@@ -1,6 +1,10 @@
 #include "peakrisk/engine/course.hpp"
 
+#include <future>
+#include <system_error>
+
 #include "peakrisk/input/card.hpp"
+#include "peakrisk/run/family_years.hpp"
 #include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/sampling.hpp"
 #include "peakrisk/run/text.hpp"
@@ -20,6 +24,10 @@ failure at_key(const run_plan& plan, const char* key, failure f) {
 // part of the command that repeats it.
 std::vector<std::string> finding_options(const run_plan& plan) {
   std::vector<std::string> words;
+  if (std::string(plan.family_by) == "--family") {
+    words.push_back("--family");
+    words.push_back(row_of(plan.setup().model).name);
+  }
   if (std::string(plan.targets_by) == "--target")
     for (const double t : plan.targets) {
       words.push_back("--target");
@@ -89,6 +97,16 @@ std::uint64_t run_bytes(const run_plan& plan, const prepared_run& p, std::int32_
          static_cast<std::uint64_t>(workers) * memory.per_thread_bytes;
 }
 
+// The notes on the record itself after the set-up's: its trend (a site
+// file's years) and its tail.
+void add_record_notes(const run_plan& plan, prepared_run& p) {
+  static const std::vector<std::int32_t> no_years;
+  const std::vector<setup_note> more =
+      record_notes(plan.setup(), plan.site ? plan.site->years : no_years,
+                   plan.site ? plan.site->peaks : plan.in.peaks);
+  p.setup_notes.insert(p.setup_notes.end(), more.begin(), more.end());
+}
+
 }  // namespace
 
 std::string echo_head(const run_plan& plan, const output_names& placed) {
@@ -127,6 +145,7 @@ outcome<prepared_run> prepare_run(const run_plan& plan, const memory_limit& memo
     p.grid = p.grid || output_table[k].needs_grid;
   }
   p.contents.targets = plan.targets;
+  if (family_run(setup)) p.contents.parameters = row_of(setup.model).n_parameters;
   if (p.grid) {
     p.contents.grid_levels = cdf_levels();
     p.contents.fit_levels = fit_levels();
@@ -196,6 +215,18 @@ check_facts check_facts_of(const run_plan& plan, const prepared_run& prepared,
 
 step_result accept_record(const run_plan& plan, prepared_run& p) {
   const run_setup& setup = plan.setup();
+  if (family_run(setup)) {
+    // Every table value is a year: the fit's inversion stays in the interval.
+    if (step_result f = check_record_family(setup))
+      return at_key(
+          plan,
+          fitted(record_family_years(setup).fit) ? "allowed.minimum" : "record.peaks",
+          *f);
+    p.accepted = {1, largest_table_value};
+    p.setup_notes = setup_notes(setup, p.accepted);
+    add_record_notes(plan, p);
+    return std::nullopt;
+  }
   const outcome<value_range> accepted = record_values(setup);
   if (!accepted) return at_key(plan, "allowed.minimum", accepted.error());
   p.accepted = *accepted;
@@ -207,6 +238,7 @@ step_result accept_record(const run_plan& plan, prepared_run& p) {
         {"scenario", "the peaks are multiplied by " + shortest_text(plan.scale.value) +
                          " before the run, as " + plan.scale.label +
                          " asks: a scenario, not the record as measured"});
+  add_record_notes(plan, p);
   return std::nullopt;
 }
 
@@ -252,7 +284,22 @@ outcome<started_run> start_run(const run_plan& plan, const prepared_run& prepare
                    " after the nominal pass, not the report's " +
                    std::to_string(*seed.recorded_seed) +
                    ": it would not repeat that run"};
-  return started_run{std::move(record), std::move(curve), g};
+  started_run started{std::move(record), std::move(curve), g, {}};
+  // The table of the record's fits needs the seed and nothing the loop draws:
+  // with workers, one thread more does it beside the loop, whose drawing
+  // thread leaves them room; without, the outputs do it after the loop.
+  if (prepared.grid && prepared.workers > 0) {
+    try {
+      started.record_fits =
+          std::async(std::launch::async, [s = plan.setup(),
+                                          seed = static_cast<std::uint64_t>(seed.time)] {
+            return fit_record_families(s, seed);
+          }).share();
+    } catch (const std::system_error&) {
+      // No thread to be had: the outputs do it.
+    }
+  }
+  return started;
 }
 
 outcome<loop_run> run_course_loop(const run_plan& plan, const prepared_run& prepared,
@@ -295,6 +342,14 @@ course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
     findings = find_results(ran, *log, loop.result.pct.get());
     decision = find_decision(ran, *log, *findings, prepared.accepted);
     decision->notes = prepared.setup_notes;
+    find_record_fits(ran, started.record.years, started.record.peaks_in_order,
+                     started.record_fits.valid()
+                         ? started.record_fits.get()
+                         : fit_record_families(
+                               ran, static_cast<std::uint64_t>(started.record.seed_time)),
+                     *decision);
+    if (family_run(ran))
+      decision->resample_fits = count_fits(loop.result.fit_flags, ran.n_outer);
     // A site file's short record was noted as it was read, at its place.
     if (plan.site && !plan.site->note.empty())
       decision->notes.insert(decision->notes.begin(), {"short_record", plan.site->note});
@@ -310,6 +365,11 @@ course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
   for (std::size_t k = 0; k < n_outputs; ++k)
     if (!plan.names[k].empty())
       result.files.push_back({placed[k], output_table[k].write(products)});
+  // The fits' notes, which the findings alone find, said after the run.
+  if (decision)
+    for (const setup_note& n : decision->notes)
+      if (std::string(n.kind) == "family_aic" || std::string(n.kind) == "family_ad")
+        result.notes.push_back(n.text);
   result.headline = spread_of(loop.result.pct.get()[row_of(statistic::p95)], ran.n_outer);
   console_answer answer;
   answer.answer = answer_of(loop.result.pct.get()[row_of(plan.decision.value)],

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,10 @@ struct started_run {
   run_record record;
   nominal_curve curve;
   generator g;
+  // The table of the record's fits (run/record_fits.hpp), begun beside the
+  // loop by a run with workers that writes the HTML or JSON; not valid
+  // otherwise (the outputs then make it).
+  std::shared_future<std::vector<record_fit_row>> record_fits;
 };
 
 // The record of the run (its start and finish times are the caller's to
@@ -142,6 +147,9 @@ struct course_result {
   std::vector<output_file> files;
   spread headline;     // the 95th-percentile risk over the realizations
   std::string answer;  // the console's answer (writers/echo.hpp's answer_lines)
+  // The notes on the record's fits (the HTML report's and the JSON's), for
+  // standard error after the run.
+  std::vector<std::string> notes;
 };
 course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
                              const started_run& started, const loop_run& loop,

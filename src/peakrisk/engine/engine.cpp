@@ -63,6 +63,7 @@ step_result run_course(const run_request& request, run_result& result,
   say(console_message(printing_report));
   started->record.finish_time = std::time(nullptr);
   course_result done = course_outputs(plan, *prepared, *started, *loop, plan.names);
+  for (const std::string& n : done.notes) note(n);
   result.files = std::move(done.files);
   // A site file's console ends with the answer, and a card's when asked.
   if (plan.is_site || request.summary) answer = std::move(done.answer);

@@ -16,7 +16,9 @@ const std::array<output_row, n_outputs> output_table = {{
      }},
     {"report", "report file", nullptr, ".rpt", 4, false, false,
      [](const run_products& p) {
-       return report_file(p.setup, p.record, p.loop.pct.get());
+       if (!family_run(p.setup)) return report_file(p.setup, p.record, p.loop.pct.get());
+       const resample_fit_counts fits = count_fits(p.loop.fit_flags, p.setup.n_outer);
+       return report_file(p.setup, p.record, p.loop.pct.get(), &fits);
      }},
     {"html", "HTML report", "--html", ".html", 0, true, true,
      [](const run_products& p) {
@@ -28,7 +30,8 @@ const std::array<output_row, n_outputs> output_table = {{
      }},
     {"realizations", "realizations file", "--realizations", ".csv", 0, true, false,
      [](const run_products& p) {
-       return realizations_file(*p.log, p.setup.n_outer, p.setup.n_inner);
+       return realizations_file(*p.log, p.setup.n_outer, p.setup.n_inner, p.setup.model,
+                                p.loop.fit_flags);
      }},
 }};
 

@@ -187,6 +187,11 @@ step_result scale_record(run_plan& plan) {
 }
 
 step_result check_options(const run_request& r) {
+  if (!r.family.empty())
+    if (const outcome<family> f =
+            check_family(r.family, "--family", peakrisk::quoted(r.family));
+        !f)
+      return f.error();
   if (r.seed_time)
     if (step_result f =
             check_whole(rule::seed, *r.seed_time, "--seed", std::to_string(*r.seed_time)))
@@ -245,6 +250,12 @@ outcome<run_plan> plan_run(const run_request& r) {
     plan.rest = card_text{r.input_text, 0};
     if (step_result f = read_names_and_counts(plan.rest, &plan.in)) return *f;
     name_card_outputs(plan, r);
+  }
+  if (!r.family.empty()) {
+    plan.in.setup.model = *family_named(r.family);
+    plan.family_by = "--family";
+  } else if (plan.site && plan.site->family_given) {
+    plan.family_by = "[record] family";
   }
   if (step_result f = merge_findings(plan, r)) return *f;
   merge_decision(plan, r);

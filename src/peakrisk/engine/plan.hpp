@@ -3,9 +3,9 @@
 // says, every value checked once by the rules of input/rules.hpp, so that
 // one bad value gets one message wherever it is given.
 //
-// The options take precedence over a site file's own: --seed over [run]
-// seed, --target over [run] targets, --until-precise over realizations =
-// "until precise" (and its precision), --max-realizations over [run]
+// The options take precedence over a site file's own: --family over
+// [record] family, --seed over [run] seed, --target over [run] targets, --until-precise
+// over realizations = "until precise" (and its precision), --max-realizations over [run]
 // max_realizations, --html, --json and --realizations over [outputs].
 // Options are named in messages by the command line's names, since
 // run_request's fields are those options ("--threads must be a whole
@@ -56,6 +56,7 @@ struct run_plan {
   std::optional<labelled<double>> precision;   // --until-precise, or the site's
   std::optional<labelled<std::int32_t>> cap;   // its cap on the realizations
   std::optional<labelled<std::int64_t>> seed;  // "--seed" or "[run] seed"
+  const char* family_by = "";  // "--family", "[record] family" or "" (the default)
   std::int32_t threads = 1;
   bool full_sort = false;
   std::optional<lane_path> lanes;  // none: the widest the processor has

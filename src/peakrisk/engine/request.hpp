@@ -30,6 +30,7 @@ struct run_request {
   std::optional<double> until_precise;    // as --until-precise TOL: more realizations until every table cell is within TOL
   std::int32_t max_realizations = 0;      // as --max-realizations M, with until_precise; 0: the default cap
   bool outputs_anywhere = false;          // as --outputs-anywhere: a site file's names may lead out of its folder
+  std::string family;                     // as --family NAME: the family of the years; empty: the input's (a site file's [record] family), else empirical-tail
   std::string decision_statistic;         // as --decision-statistic K (p5 p25 p50 p75 p95 mean); empty: the site file's, else p95
   std::optional<double> scale;            // as --scale X: every peak multiplied by X before the run (a scenario)
   bool summary = false;

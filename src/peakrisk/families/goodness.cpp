@@ -65,7 +65,9 @@ std::uint64_t bootstrap_seed(std::uint64_t run_seed, family f) {
 }
 
 generator bootstrap_generator(std::uint64_t seed) {
-  return seeded_generator(static_cast<std::time_t>(1 + (splitmix64(seed) >> 4)));
+  // A clock value of the classic range: it fits every time_t, the 32-bit
+  // one of the WebAssembly build too, so that the page gets these bytes.
+  return seeded_generator(static_cast<std::time_t>(1 + splitmix64(seed) % 2147483646u));
 }
 
 bootstrap_result parametric_bootstrap(const family_fit& fit, std::int32_t n, dvec x,

@@ -22,10 +22,11 @@
 //
 // The generator is the project's uniform generator (random/uniform.hpp) of
 // its own, never the run's: bootstrap_generator(seed) is
-// seeded_generator(1 + (m >> 4)) with m the SplitMix64 mix of the seed, a
-// clock-like value in 1..2^60 (so the seeding rule's laps spread the seeds
-// over the stream); bootstrap_seed(run_seed, family) gives each family a
-// seed of its own, so that families can be done in any order or at once.
+// seeded_generator(1 + m mod (2^31 - 2)) with m the SplitMix64 mix of the
+// seed, a clock value of the classic range 1..2^31 - 2, each a stream of its
+// own, which every time_t holds (the WebAssembly build's is 32 bits);
+// bootstrap_seed(run_seed, family) gives each family a seed of its own, so
+// that families can be done in any order or at once.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
+#include "peakrisk/numeric/views.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
 
 namespace peakrisk {
@@ -137,8 +138,27 @@ void draws(const lognormal_interval& t, std::int32_t count, dvec u, dvec x) {
   for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.m.lo, t.m.hi);
 }
 
+// As draw_log10 year by year, with the deviates by the array qnormal: the
+// same bits. The side of each point is kept in its sign bit (prob > 0).
 void draws_log10(const lognormal_interval& t, std::int32_t count, dvec u, dvec x) {
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = draw_log10(t, u[i]);
+  constexpr std::int32_t block = 256;
+  double prob[block];
+  bool lower[block];
+  for (std::int32_t start = 1; start <= count; start += block) {
+    const std::int32_t len = count - start + 1 < block ? count - start + 1 : block;
+    for (std::int32_t i = 0; i < len; ++i) {
+      const tail_point pt = point_of(t.m, u[start + i]);
+      prob[i] = pt.prob;
+      lower[i] = pt.lower;
+    }
+    const dvec z = convert_dvector(prob, 1, len);
+    qnormals(len, z, z);
+    for (std::int32_t i = 0; i < len; ++i) {
+      const double d = families_detail::pick(lower[i], prob[i], -prob[i]);
+      x[start + i] =
+          clamp((t.d.meanlog + t.d.sdlog * d) * inv_ln10, t.log10_lo, t.log10_hi);
+    }
+  }
 }
 
 double log_likelihood(lognormal_dist d, std::int32_t n, dvec x) {

@@ -66,6 +66,7 @@ weibull_interval truncate(weibull_dist d, double lo, double hi) {
   t.m = interval_mass_of(lo, hi, cdf(d, lo), sf(d, lo), cdf(d, hi), sf(d, hi));
   t.inv_shape = 1.0 / d.shape;
   t.log10_scale = portable_log10(d.scale);
+  t.log10e_over_shape = t.inv_shape / 2.302585092994045684;
   t.log10_lo = portable_log10(lo);
   t.log10_hi = portable_log10(hi);
   return t;
@@ -80,7 +81,8 @@ double draw(const weibull_interval& t, double u) {
 
 double draw_log10(const weibull_interval& t, double u) {
   const double ls = log_upper_of(t.m, u);
-  return clamp(t.log10_scale + portable_log10(-ls) * t.inv_shape, t.log10_lo, t.log10_hi);
+  return clamp(t.log10_scale + portable_log(-ls) * t.log10e_over_shape, t.log10_lo,
+               t.log10_hi);
 }
 
 void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
@@ -94,9 +96,9 @@ void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
 
 void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
   minus_log_uppers(t.m, count, u, x);
-  portable_log10s(count, x, x);
+  portable_logs(count, x, x);
   for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(t.log10_scale + x[i] * t.inv_shape, t.log10_lo, t.log10_hi);
+    x[i] = clamp(t.log10_scale + x[i] * t.log10e_over_shape, t.log10_lo, t.log10_hi);
 }
 
 double log_likelihood(weibull_dist d, std::int32_t n, dvec x) {

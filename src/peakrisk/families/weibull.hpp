@@ -48,11 +48,14 @@ struct weibull_interval {
   weibull_dist d;
   interval_mass m;
   double inv_shape, log10_scale, log10_lo, log10_hi;
+  double log10e_over_shape;  // 1 / (shape ln 10)
 };
 weibull_interval truncate(weibull_dist d, double lo, double hi);
 
 // x = scale (-ln S)^(1/shape), S the point's upper probability (interval.hpp);
-// its log10 as log10(scale) + log10(-ln S) / shape. Both clamped to the
+// its log10 as log10(scale) + ln(-ln S) / (shape ln 10) (the natural
+// logarithm: the array log10's short path is unsure near -ln S = 1, where
+// half the years lie, and its fallback doubled the year's cost). Both clamped to the
 // interval (or its log10).
 double draw(const weibull_interval& t, double u);
 double draw_log10(const weibull_interval& t, double u);

@@ -61,6 +61,15 @@ failure refused(const std::string& label, const char* clause, const std::string&
 
 }  // namespace
 
+outcome<family> check_family(const std::string& name, const std::string& label,
+                             const std::string& shown) {
+  if (const std::optional<family> f = family_named(name)) return *f;
+  std::string names;
+  for (const family_row& row : family_rows)
+    names += (names.empty() ? "" : ", ") + std::string(row.name);
+  return failure{label + " must name a family, one of " + names + ", not " + shown};
+}
+
 const char* rule_clause(rule r) {
   return row_of(r).clause;
 }

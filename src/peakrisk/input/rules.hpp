@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "peakrisk/families/fit.hpp"
 #include "peakrisk/numeric/lanes.hpp"
 #include "peakrisk/run/failure.hpp"
 #include "peakrisk/run/statistics.hpp"
@@ -71,6 +72,12 @@ outcome<statistic> check_statistic_key(const std::string& key, const std::string
 // processor has: "LABEL=NAME names no path ..." or "LABEL=NAME: this
 // processor has no NAME path ... (it has ...)".
 outcome<lane_path> check_lanes(const std::string& name, const std::string& label);
+
+// The family of the year-to-year spread by its exact name (families/fit.hpp:
+// empirical-tail, lognormal, weibull, gumbel, gev); `shown` is the name as
+// the entrance shows it.
+outcome<family> check_family(const std::string& name, const std::string& label,
+                             const std::string& shown);
 
 // The rules that join two values or count them.
 

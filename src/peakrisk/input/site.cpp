@@ -28,7 +28,7 @@ std::vector<table_keys> site_schema(const std::vector<std::string>& output_keys)
   std::vector<std::string> outputs = {"folder"};
   outputs.insert(outputs.end(), output_keys.begin(), output_keys.end());
   return {{"", {"title", "units"}},
-          {"record", {"peaks", "years", "tail_peaks"}},
+          {"record", {"peaks", "years", "tail_peaks", "family"}},
           {"dose_response",
            {"intercept", "intercept_se", "slope", "slope_se", "correlation"}},
           {"allowed", {"minimum", "maximum"}},
@@ -418,6 +418,15 @@ step_result read_record(const reader& r, const toml::table& doc) {
     if (step_result f = take_whole(r, *v, label, &k)) return f;
     if (step_result f = r.at(*v, check_tail(k, n, label, shown(*v)))) return f;
     tail = static_cast<std::int32_t>(k);
+  }
+  if (const toml::node* v = r.find(t, "record", "family")) {
+    const std::string label = "[record] family";
+    std::string name;
+    if (step_result f = take_text(r, *v, label, &name)) return f;
+    const outcome<family> named = check_family(name, label, peakrisk::quoted(name));
+    if (!named) return failure{r.place(*v) + named.error().message};
+    s->setup.model = *named;
+    s->family_given = true;
   }
   s->setup.record = make_record(s->peaks, tail);
   if (!std::isfinite(s->setup.record.mean) || !std::isfinite(s->setup.record.variance))

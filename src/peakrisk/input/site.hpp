@@ -1,7 +1,7 @@
 // The site file: a run's set-up in TOML, read from its text.
 //
 // Its keys (the README and the manual describe each): title and units at
-// the top; [record] peaks, years, tail_peaks; [dose_response] intercept,
+// the top; [record] peaks, years, tail_peaks, family; [dose_response] intercept,
 // intercept_se, slope, slope_se, correlation; [allowed] minimum, maximum;
 // [run] realizations (a count, or "until precise"), simulations, seed,
 // targets, precision, max_realizations; [decision] statistic; [scenario]
@@ -51,7 +51,8 @@ struct site_position {
 };
 
 struct site_file {
-  run_setup setup;  // record of any n, tail = [record] tail_peaks
+  run_setup setup;  // record of any n, tail = [record] tail_peaks, model = family
+  bool family_given = false;  // [record] family is given
   std::string units;
   std::vector<double> peaks;         // in the file's order
   std::vector<std::int32_t> years;   // one per peak, or none

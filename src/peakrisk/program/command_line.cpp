@@ -184,6 +184,15 @@ const std::vector<option_row>& option_table() {
            if (!f) c.run.max_realizations = static_cast<std::int32_t>(m);
            return f;
          }},
+        {"--family", nullptr, "NAME", "the name of a family",
+         "draw each year's peak from the family NAME fitted to each\n"
+         "resample of the record: empirical-tail (the default: the record\n"
+         "with its exponential tail), lognormal, weibull, gumbel or gev",
+         [](const char* v, command_line& c) {
+           const outcome<family> f = check_family(v, "--family", quoted(v));
+           if (f) c.run.family = v;
+           return f ? step_result() : step_result(f.error());
+         }},
         {"--decision-statistic", nullptr, "K", "a statistic's key",
          "state the decision for the statistic K of the years: p5, p25,\n"
          "p50, p75, p95 (the default) or mean",

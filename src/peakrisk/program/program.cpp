@@ -189,6 +189,7 @@ outcome<int> run_one(const command_line& args, int argc, char** argv, int summar
     return failure{e.what()};
   }
   clear_progress(bar);
+  for (const std::string& n : result.notes) note(n);
   // A repeated run says so only when it wrote the report again.
   if (args.seed_report != nullptr)
     for (std::size_t k = 0; k < n_classic; ++k)

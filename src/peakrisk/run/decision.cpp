@@ -9,6 +9,7 @@
 #include "peakrisk/model/peaks.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
 #include "peakrisk/random/uniform.hpp"
+#include "peakrisk/run/family_years.hpp"
 #include "peakrisk/run/results.hpp"
 #include "peakrisk/run/text.hpp"
 
@@ -72,8 +73,14 @@ fit_finding find_fit(const run_setup& s, const realization_log& log, std::int32_
   const dvec x = r.x();
   fit_finding f;
   f.levels = std::vector<double>(log.fit_levels, log.fit_levels + log.n_fit);
-  for (const double level : f.levels)
-    f.fitted.push_back(peak_quantile(r.n, r.tail, x, r.scale, level));
+  // The record's own distribution: its tail model, or its family's fit.
+  const bool family = family_run(s);
+  const family_fit own = family ? record_family_years(s).fit : family_fit{};
+  auto fitted_at = [&](double level) {
+    return family ? quantile_of(own, level)
+                  : peak_quantile(r.n, r.tail, x, r.scale, level);
+  };
+  for (const double level : f.levels) f.fitted.push_back(fitted_at(level));
   auto band = pointwise_quantiles(log.fit, log.n_fit, m, band_ends);
   f.lower = std::move(band[0]);
   f.upper = std::move(band[1]);
@@ -81,7 +88,7 @@ fit_finding find_fit(const run_setup& s, const realization_log& log, std::int32_
     const double position = i / (r.n + 1.0);
     f.positions.push_back(position);
     f.record.push_back(x[i]);
-    f.fitted_at_record.push_back(peak_quantile(r.n, r.tail, x, r.scale, position));
+    f.fitted_at_record.push_back(fitted_at(position));
   }
   f.threshold = x[r.n - r.tail];
   f.scale = r.scale;
@@ -97,6 +104,13 @@ assumption_figures find_assumptions(const run_setup& s, const realization_log& l
   std::int64_t negative = 0;
   for (std::int32_t j = 1; j <= m; ++j) negative += log.slope[j] < 0.0;
   a.negative_slope_share = static_cast<double>(negative) / m;
+  if (family_run(s)) {
+    const family_years own = record_family_years(s);
+    a.lowest_concentration = quantile_of(own.fit, uniform01_smallest);
+    a.lowest_accepted = draw(own.years, uniform01_smallest);
+    a.rejected_share = 1.0 - interval_probability(own.years);
+    return a;
+  }
   a.lowest_concentration = peak_quantile(r.n, r.tail, r.x(), r.scale, uniform01_smallest);
   a.lowest_accepted =
       peak_quantile(r.n, r.tail, r.x(), r.scale, uniform01_of(accepted.first));
@@ -248,13 +262,15 @@ std::vector<setup_note> setup_notes(const run_setup& s, value_range accepted) {
   const peak_record& r = s.record;
   const dvec x = r.x();
   std::vector<setup_note> notes;
-  if (s.min_conc > x[r.n])
+  // A family's years come from its fit, not from the record's tail or body.
+  const bool family = family_run(s);
+  if (!family && s.min_conc > x[r.n])
     notes.push_back({"interval_above_record",
                      "the smallest allowed concentration " + shortest_text(s.min_conc) +
                          " lies above every recorded peak (the largest is " +
                          shortest_text(x[r.n]) +
                          "): every year's peak comes from the fitted exponential tail"});
-  if (s.max_conc < x[1])
+  if (!family && s.max_conc < x[1])
     notes.push_back({"interval_below_record",
                      "the largest allowed concentration " + shortest_text(s.max_conc) +
                          " lies below every recorded peak (the smallest is " +
@@ -269,7 +285,17 @@ std::vector<setup_note> setup_notes(const run_setup& s, value_range accepted) {
                          percent_text(negative) + " %" +
                          " of the realizations draw a negative slope (a risk that falls "
                          "as the concentration rises)"});
-  const double rejected = 1.0 - accepted_fraction(accepted);
+  if (family) {
+    const double kept = interval_probability(record_family_years(s).years);
+    if (1.0 - kept > note_rejected)
+      notes.push_back({"interval_rejects_most",
+                       "the allowed concentrations " + shortest_text(s.min_conc) +
+                           " to " + shortest_text(s.max_conc) + " hold " +
+                           percent_text(kept) + " %" + " of the record's fit by the " +
+                           row_of(s.model).name +
+                           " family: every year's peak is drawn from that part of it"});
+  }
+  const double rejected = family ? 0.0 : 1.0 - accepted_fraction(accepted);
   if (rejected > note_rejected)
     notes.push_back(
         {"interval_rejects_most",
@@ -287,6 +313,60 @@ std::vector<setup_note> setup_notes(const run_setup& s, value_range accepted) {
              "percentiles (their 95 % intervals reach its smallest and largest "
              "year); from " +
              std::to_string(resolving) + " simulations on they do"});
+  return notes;
+}
+
+}  // namespace peakrisk
+
+namespace peakrisk {
+
+void find_record_fits(const run_setup& s, const std::vector<std::int32_t>& years,
+                      const std::vector<double>& peaks, std::vector<record_fit_row> fits,
+                      decision_findings& d) {
+  d.model = s.model;
+  d.record_fits = std::move(fits);
+  d.trend = record_trend(years, peaks);
+  const record_fit_row& own = d.record_fits[static_cast<std::size_t>(s.model)];
+  const std::string name = row_of(s.model).name;
+  if (const std::optional<family> best = best_by_aic(d.record_fits);
+      best && family_run(s) && own.fitted) {
+    const record_fit_row& b = d.record_fits[static_cast<std::size_t>(*best)];
+    if (own.aic > b.aic + aic_margin)
+      d.notes.push_back(
+          {"family_aic", "the run's family " + name + " has an AIC of " +
+                             rounded_text(own.aic, 1, true, rounding::nearest) + ", " +
+                             rounded_text(own.aic - b.aic, 1, true, rounding::nearest) +
+                             " above the best family's (" + row_of(*best).name + ", " +
+                             rounded_text(b.aic, 1, true, rounding::nearest) + ")"});
+  }
+  if (own.fitted && own.bootstrap.samples > 0 && own.bootstrap.ad_p < ad_level)
+    d.notes.push_back(
+        {"family_ad", "the Anderson-Darling test rejects the run's family " + name +
+                          (s.model == family::empirical_tail
+                               ? " (its exponential tail against the largest peaks)"
+                               : "") +
+                          " at the 5 % level: p = " +
+                          rounded_text(own.bootstrap.ad_p, 3, true, rounding::nearest) +
+                          " by the parametric bootstrap"});
+}
+
+std::vector<setup_note> record_notes(const run_setup& s,
+                                     const std::vector<std::int32_t>& years,
+                                     const std::vector<double>& peaks) {
+  std::vector<setup_note> notes;
+  const std::optional<trend_result> t = record_trend(years, peaks);
+  if (t && t->defined && t->p_value < trend_level)
+    notes.push_back({"trend", "the record has a trend of " +
+                                  rounded_text(t->sen_slope, 3, true, rounding::nearest) +
+                                  " per year (Sen's slope; Mann-Kendall p = " +
+                                  rounded_text(t->p_value, 1, false, rounding::nearest) +
+                                  ") and the model assumes none"});
+  const peak_record& r = s.record;
+  if (!family_run(s) && 3 * r.tail > r.n)
+    notes.push_back({"tail_share", "the exponential tail replaces the " +
+                                       std::to_string(r.tail) + " largest of the " +
+                                       std::to_string(r.n) +
+                                       " peaks, more than a third of the record"});
   return notes;
 }
 

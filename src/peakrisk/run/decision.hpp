@@ -11,14 +11,17 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "peakrisk/analysis/binomial.hpp"
 #include "peakrisk/model/acceptance.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/run/family_years.hpp"
 #include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/realization.hpp"
+#include "peakrisk/run/record_fits.hpp"
 #include "peakrisk/run/setup.hpp"
 #include "peakrisk/run/statistics.hpp"
 
@@ -160,7 +163,20 @@ struct decision_findings {
   assumption_figures assumptions;
   precision_finding precision;
   std::vector<setup_note> notes;
+  // The record under every family and its trend (run/record_fits.hpp), with
+  // what a family run's rules did to its resamples.
+  std::vector<record_fit_row> record_fits;
+  std::optional<trend_result> trend;
+  family model = family::empirical_tail;
+  std::optional<resample_fit_counts> resample_fits;
 };
+
+// The record's fits (fit_record_families of the run) and trend into d, and
+// their notes after d's: the run's family more than aic_margin above the
+// best AIC or with an Anderson-Darling p below ad_level.
+void find_record_fits(const run_setup& setup, const std::vector<std::int32_t>& years,
+                      const std::vector<double>& peaks, std::vector<record_fit_row> fits,
+                      decision_findings& d);
 
 // From a finished run's log (kept with its targets, fit and bounds), its
 // findings and the accepted range of its record.
@@ -168,6 +184,13 @@ decision_findings find_decision(const run_setup& setup, const realization_log& l
                                 const run_findings& findings, value_range accepted);
 
 std::vector<setup_note> setup_notes(const run_setup& setup, value_range accepted);
+
+// The notes on the record that the set-up's notes add: a trend of the peaks
+// against their years with p below trend_level, an exponential tail over
+// more than a third of the record (a run of empirical-tail).
+std::vector<setup_note> record_notes(const run_setup& setup,
+                                     const std::vector<std::int32_t>& years,
+                                     const std::vector<double>& peaks);
 
 // The fewest simulations per realization from which the distribution-free
 // 95 % intervals of its 5th and 95th percentiles lie inside the years

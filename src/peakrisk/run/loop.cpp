@@ -45,7 +45,8 @@ step_result run_realizations(const run_setup& setup, std::int32_t first,
                              const loop_options& options, const loop_hooks& hooks) {
   const outcome<lane_path> lanes = finishing_lanes(options.lanes);
   if (!lanes) return lanes.error();
-  const finish_plan plan = make_plan(setup, pct, options.full_sort, *lanes, options.log);
+  finish_plan plan = make_plan(setup, pct, options.full_sort, *lanes, options.log);
+  plan.fit_flags = options.fit_flags;
   if (options.workers > 0) {
     if (step_result f = run_parallel(setup, plan, first, last, options.workers, g,
                                      options.log, hooks))
@@ -96,6 +97,11 @@ outcome<loop_run> run_loop(const run_setup& setup, generator& g, loop_options op
   owned_dmatrix columns(1, n_statistics, 1, m);
   if (contents != nullptr) run.store = std::make_unique<realization_store>(m, *contents);
   options.log = run.store ? &run.store->log : nullptr;
+  std::vector<std::uint32_t>& flags = run.result.fit_flags;
+  if (family_run(setup)) {
+    flags.assign(static_cast<std::size_t>(m) + 1, 0u);
+    options.fit_flags = flags.data();
+  }
   if (step_result f = run_realizations(setup, 1, m, columns.get(), g, options, hooks))
     return *f;
   auto note = [&](const std::string& line) {
@@ -134,6 +140,10 @@ outcome<loop_run> run_loop(const run_setup& setup, generator& g, loop_options op
         copy_realizations(*run.store, *grown, m);
         run.store = std::move(grown);
         options.log = &run.store->log;
+      }
+      if (!flags.empty()) {
+        flags.resize(static_cast<std::size_t>(next) + 1, 0u);
+        options.fit_flags = flags.data();
       }
       if (step_result f =
               run_realizations(setup, m + 1, next, columns.get(), g, options, hooks))

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "peakrisk/numeric/owned.hpp"
 #include "peakrisk/random/uniform.hpp"
@@ -41,6 +42,9 @@ struct loop_options {
   // benchmarks: every path gives the same bits. None: the widest the
   // processor has (finishing_lanes); a path the processor lacks fails.
   std::optional<lane_path> lanes;
+  // A family run: where realization j's fit flags go (element j); none
+  // when null.
+  std::uint32_t* fit_flags = nullptr;
 };
 
 // What the caller hears of a running loop, on the calling thread.
@@ -57,6 +61,9 @@ struct loop_hooks {
 struct loop_result {
   owned_dmatrix pct{1, 1, 1, 1};   // rows 1..6, columns 1..n_outer, each row sorted
   std::int32_t recorded_seed = 0;  // the generator's state word when the loop began
+  // A family run's fit flags of realization j at [j] (run/family_years.hpp);
+  // empty otherwise.
+  std::vector<std::uint32_t> fit_flags;
 };
 
 // A precision asked of the loop: every cell of the report's table with a

@@ -1,6 +1,9 @@
 // The nominal dose-risk curve: 1000 accepted concentrations from the sorted
 // record with its exponential tail, each turned into a risk by the input
-// probit line unchanged, sorted by concentration.
+// probit line unchanged, sorted by concentration. A family run draws them
+// from the record's own fit instead, through the truncated inversion
+// (run/family_years.hpp), from the table values of accepted = the whole
+// table.
 #pragma once
 
 #include <cstdint>

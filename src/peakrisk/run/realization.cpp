@@ -50,6 +50,8 @@ realization_store::realization_store(std::int32_t n, log_contents what)
       fit(1, rows_of(contents.fit_levels.size()), 1,
           columns_of(contents.fit_levels.size(), n)),
       bounds(1, n_bounds, 1, contents.bounds ? n : 1),
+      parameters(1, rows_of(static_cast<std::size_t>(contents.parameters)), 1,
+                 columns_of(static_cast<std::size_t>(contents.parameters), n)),
       log{slope.get(),
           intercept.get(),
           resample_mean.get(),
@@ -67,15 +69,17 @@ realization_store::realization_store(std::int32_t n, log_contents what)
           contents.fit_levels.data(),
           fit.get(),
           contents.bounds,
-          bounds.get()} {}
+          bounds.get(),
+          contents.parameters,
+          parameters.get()} {}
 
 std::uint64_t realization_store_bytes(std::int32_t n_outer,
                                       const log_contents& contents) {
   // Six inputs, the statistics, the grid, the fit and the bounds, one double
   // each per realization, and a count per target.
-  const std::uint64_t doubles = 6 + n_statistics + contents.grid_levels.size() +
-                                contents.fit_levels.size() +
-                                (contents.bounds ? n_bounds : 0);
+  const std::uint64_t doubles =
+      6 + n_statistics + contents.grid_levels.size() + contents.fit_levels.size() +
+      (contents.bounds ? n_bounds : 0) + static_cast<std::uint64_t>(contents.parameters);
   const std::uint64_t per =
       doubles * sizeof(double) + contents.targets.size() * sizeof(std::int32_t);
   return per * (static_cast<std::uint64_t>(n_outer) + 1);
@@ -98,6 +102,8 @@ void copy_realizations(const realization_store& from, realization_store& to,
     for (std::int32_t g = 1; g <= a.n_fit; ++g) b.fit[g][j] = a.fit[g][j];
     if (a.has_bounds)
       for (std::int32_t r = 1; r <= n_bounds; ++r) b.bounds[r][j] = a.bounds[r][j];
+    for (std::int32_t p = 1; p <= a.n_parameters; ++p)
+      b.parameters[p][j] = a.parameters[p][j];
   }
 }
 
@@ -138,6 +144,11 @@ step_result draw_inputs(const run_setup& setup, std::int32_t j, realization_draw
 
 step_result draw_values(const run_setup& setup, std::int32_t j, realization_draw& draw,
                         generator& g) {
+  // A family's years are accepted whatever they are: the finishing fits.
+  if (family_run(setup)) {
+    draw_family_values(setup.n_inner, draw.values.get(), g);
+    return std::nullopt;
+  }
   const outcome<value_range> accepted =
       reachable_values(setup.record.n, setup.record.tail, draw.record.get(), draw.scale,
                        setup.min_conc, setup.max_conc, j);
@@ -164,6 +175,12 @@ finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort, lane_pat
   plan.full_sort = full_sort;
   plan.pct = pct;
   plan.log = log;
+  if (family_run(setup)) {
+    plan.family = true;
+    plan.record = record_family_years(setup);
+    plan.lo = setup.min_conc;
+    plan.hi = setup.max_conc;
+  }
   const std::int32_t n = plan.n_inner;
   percentile_ranks(n, plan.ranks);
   if (log != nullptr) {
@@ -210,8 +227,14 @@ void count_above(const realization_log& log, lane_path lanes, dvec risks, std::i
 }
 
 // The resample's fitted distribution at the log's levels.
-void keep_fit(const finish_plan& plan, const realization_draw& draw, std::int32_t j) {
+void keep_fit(const finish_plan& plan, const realization_draw& draw, std::int32_t j,
+              const family_years* years) {
   const realization_log& log = *plan.log;
+  if (years != nullptr) {
+    for (std::int32_t g = 1; g <= log.n_fit; ++g)
+      log.fit[g][j] = quantile_of(years->fit, log.fit_levels[g - 1]);
+    return;
+  }
   for (std::int32_t g = 1; g <= log.n_fit; ++g)
     log.fit[g][j] = peak_quantile(plan.n_peaks, plan.tail, draw.record.get(), draw.scale,
                                   log.fit_levels[g - 1]);
@@ -234,12 +257,26 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
   double probits[block];
   // The risks' sum in index order, for the mean, formed as they are made.
   double sum = 0.0;
+  // A family run fits the resample here, on the finishing thread.
+  family_years fitted_years;
+  if (plan.family) {
+    fitted_years =
+        resample_family_years(plan.record, plan.n_peaks, record, plan.lo, plan.hi);
+    if (plan.fit_flags != nullptr) plan.fit_flags[j] = fitted_years.fit.flags;
+    if (log != nullptr)
+      for (std::int32_t p = 1; p <= log->n_parameters; ++p)
+        log->parameters[p][j] = fitted_years.fit.parameters[p - 1];
+  }
   for (std::int32_t start = 1; start <= n; start += block) {
     const std::int32_t m = std::min(block, n - start + 1);
     const dvec z = convert_dvector(probits, 1, m);
-    peak_quantiles(plan.n_peaks, plan.tail, record, draw.scale, m,
-                   convert_ivector(&values[start], 1, m), z);
-    portable_log10s(plan.lanes, m, z, z);
+    if (plan.family) {
+      family_years_log10(fitted_years, m, convert_ivector(&values[start], 1, m), z);
+    } else {
+      peak_quantiles(plan.n_peaks, plan.tail, record, draw.scale, m,
+                     convert_ivector(&values[start], 1, m), z);
+      portable_log10s(plan.lanes, m, z, z);
+    }
     const dvec block_risks = convert_dvector(&risks[start], 1, m);
     probit_risks_summed(plan.lanes, m, z, draw.slope, draw.intercept, block_risks, &sum);
     // Counted while the block is in cache, before the selection rearranges it.
@@ -247,7 +284,8 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
   }
   if (counting)
     for (std::int32_t t = 1; t <= log->n_targets; ++t) log->above[t][j] = counts[t - 1];
-  if (log != nullptr && log->n_fit > 0) keep_fit(plan, draw, j);
+  if (log != nullptr && log->n_fit > 0)
+    keep_fit(plan, draw, j, plan.family ? &fitted_years : nullptr);
   const double mean = sum / n;  // as realization_mean forms it
   const std::int32_t mean_row = row_of(statistic::mean);
   double column[n_statistics + 1];

@@ -17,6 +17,7 @@
 #include "peakrisk/numeric/owned.hpp"
 #include "peakrisk/random/uniform.hpp"
 #include "peakrisk/run/failure.hpp"
+#include "peakrisk/run/family_years.hpp"
 #include "peakrisk/run/setup.hpp"
 #include "peakrisk/run/statistics.hpp"
 
@@ -58,6 +59,10 @@ struct realization_log {
   // and 4 for the 95th. Kept when has_bounds.
   bool has_bounds = false;
   dmat bounds;  // rows 1..4, columns 1..n_outer
+  // A family run's fit of each resample (run/family_years.hpp): row p holds
+  // its p-th parameter, in the family's order. n_parameters = 0 keeps none.
+  std::int32_t n_parameters = 0;
+  dmat parameters;  // rows 1..n_parameters, columns 1..n_outer
 };
 
 // The most targets whose exceedances a run counts.
@@ -69,6 +74,7 @@ struct log_contents {
   std::vector<double> targets;
   std::vector<double> fit_levels;
   bool bounds = false;
+  std::int32_t parameters = 0;  // a family run's parameters per resample
 };
 
 // The storage of a realization log over n_outer realizations.
@@ -82,7 +88,7 @@ struct realization_store {
       resample_threshold;
   owned_dmatrix statistics, grid;
   owned_imatrix above;
-  owned_dmatrix fit, bounds;
+  owned_dmatrix fit, bounds, parameters;
   realization_log log;
 };
 
@@ -142,6 +148,12 @@ struct finish_plan {
   std::vector<std::int32_t> merged_ranks;
   std::int32_t statistic_at[n_percentiles] = {};
   std::vector<std::int32_t> further_at;
+  // A family run: the record's fit, the interval, and where each
+  // realization's fit flags go (element j; none when null).
+  bool family = false;
+  family_years record;
+  double lo = 0.0, hi = 0.0;
+  std::uint32_t* fit_flags = nullptr;
 };
 
 finish_plan make_plan(const run_setup& setup, dmat pct, bool full_sort, lane_path lanes,

@@ -40,9 +40,9 @@ bool same_setup(const run_setup& a, const run_setup& b) {
                       a.rho,       a.min_conc,     a.max_conc};
   const double y[] = {b.intercept, b.intercept_se, b.slope,   b.slope_se,
                       b.rho,       b.min_conc,     b.max_conc};
-  return a.title == b.title && a.n_outer == b.n_outer && a.n_inner == b.n_inner &&
-         same_bits(x, y, std::size(x)) && a.record.n == b.record.n &&
-         a.record.tail == b.record.tail &&
+  return a.title == b.title && a.model == b.model && a.n_outer == b.n_outer &&
+         a.n_inner == b.n_inner && same_bits(x, y, std::size(x)) &&
+         a.record.n == b.record.n && a.record.tail == b.record.tail &&
          a.record.sorted.size() == b.record.sorted.size() &&
          (a.record.sorted.size() <= 1 ||
           same_bits(a.record.sorted.data() + 1, b.record.sorted.data() + 1,

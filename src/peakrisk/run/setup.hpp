@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "peakrisk/families/fit.hpp"
 #include "peakrisk/numeric/arrays.hpp"
 
 namespace peakrisk {
@@ -42,6 +43,10 @@ struct run_setup {
   double min_conc = 0.0;
   double max_conc = 0.0;
   peak_record record;
+  // The distribution of a year's peak (run/family_years.hpp): the record
+  // with its exponential tail, or a parametric family fitted to each
+  // realization's resample.
+  family model = family::empirical_tail;
 };
 
 // Whether two set-ups say the same, every number to the bit (so that -0.0

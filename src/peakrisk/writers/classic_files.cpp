@@ -3,6 +3,7 @@
 #include "peakrisk/analysis/order_statistics.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/run/statistics.hpp"
+#include "peakrisk/run/text.hpp"
 #include "peakrisk/writers/echo.hpp"
 #include "peakrisk/writers/format.hpp"
 
@@ -74,10 +75,24 @@ std::string report_setup_text(const run_setup& setup) {
                 setup.record.variance);
   append_printf(t, "\n Minimum allowed con. %9.3lf", setup.min_conc);
   append_printf(t, "\n Maximum allowed con. %9.3lf\n", setup.max_conc);
+  if (family_run(setup)) {
+    // A family run's own lines: a default run's report has none of them.
+    const family_fit fit = record_family_years(setup).fit;
+    const family_row& row = row_of(setup.model);
+    append_label(t, family_label);
+    t += std::string(row.name) + "\n";
+    append_label(t, " Fitted to the record:");
+    for (std::int32_t p = 0; p < row.n_parameters; ++p)
+      t += std::string(p == 0 ? "" : ", ") + row.parameters[p] + " " +
+           shortest_text(fit.parameters[p]);
+    if ((fit.flags & fit_shape_at_bound) != 0) t += " (shape held at its bound)";
+    t += "\n";
+  }
   return t;
 }
 
-std::string report_file(const run_setup& setup, const run_record& record, dmat pct) {
+std::string report_file(const run_setup& setup, const run_record& record, dmat pct,
+                        const resample_fit_counts* fits) {
   const std::int32_t n_outer = setup.n_outer;
   // Each time taken as an unsigned 32-bit count of seconds.
   const double minutes =
@@ -116,6 +131,21 @@ std::string report_file(const run_setup& setup, const run_record& record, dmat p
     moment(pct[row_of(k)], n_outer, &row_mean, &row_variance);
     t += "   ";
     append_exponent(t, row_mean, 8, 2);
+  }
+  if (fits != nullptr) {
+    const std::string of = " of " + std::to_string(fits->realizations);
+    t += "\n\n Resamples fitted by maximum likelihood, each drawn from its own fit\n"
+         " truncated to the allowed interval, except:";
+    if (setup.model == family::gev)
+      t += "\n   shape held at -1/2 or 1/2:             " +
+           std::to_string(fits->shape_at_bound) + of;
+    t += "\n   not fittable (the record's fit drawn): " +
+         std::to_string(fits->unfittable) + of;
+    t += "\n   no probability in the interval (the record's fit drawn): " +
+         std::to_string(fits->interval_empty) + of;
+    if (fits->not_converged > 0)
+      t += "\n   not converged (the best point found drawn): " +
+           std::to_string(fits->not_converged) + of;
   }
   return t;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/run/family_years.hpp"
 #include "peakrisk/run/nominal.hpp"
 #include "peakrisk/run/setup.hpp"
 #include "peakrisk/writers/run_record.hpp"
@@ -31,6 +32,7 @@ inline constexpr const char* minutes_label = " Computation Time (minutes):";
 inline constexpr const char* seed_label = " Random Number Seed:";
 inline constexpr const char* realizations_label = " Realizations:";
 inline constexpr const char* simulations_label = " Simulations:";
+inline constexpr const char* family_label = " Family of the Peaks:";
 inline constexpr std::size_t report_label_width = 30;
 // The starting time's value: calendar_text's form, without its line end.
 inline constexpr const char* report_time_format = "%a %b %e %H:%M:%S %Y";
@@ -48,9 +50,10 @@ std::string report_setup_text(const run_setup& setup);
 // took, the seed and the counts, the sorted record with its statistics and
 // the allowed interval, and the table of the percentile distributions (rows:
 // 39 cumulative probabilities of uncertainty, PDFu; columns: the five risk
-// percentiles and the mean risk, PDFv) with the mean of each column. It ends
-// without a final line break.
-std::string report_file(const run_setup& setup, const run_record& record,
-                        dmat sorted_pct);
+// percentiles and the mean risk, PDFv) with the mean of each column; a
+// family run's counts of the resamples its rules touched (fits) after it.
+// It ends without a final line break.
+std::string report_file(const run_setup& setup, const run_record& record, dmat sorted_pct,
+                        const resample_fit_counts* fits = nullptr);
 
 }  // namespace peakrisk

@@ -130,13 +130,18 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
   draw_band(h, c, fit.lower, fit.levels, fit.upper, fit.levels,
             "fill=\"#c6dbef\" stroke=\"none\"");
   draw_line(h, c, fit.fitted, fit.levels, "stroke=\"#08306b\" stroke-width=\"2\"");
-  draw_vline(h, c, fit.threshold, "stroke=\"#d94801\" stroke-dasharray=\"5 3\"");
+  const bool family = d.model != family::empirical_tail;
+  if (!family)
+    draw_vline(h, c, fit.threshold, "stroke=\"#d94801\" stroke-dasharray=\"5 3\"");
   draw_points(h, c, fit.record, fit.positions, 3.0, "fill=\"#6a3d9a\"");
-  draw_legend(h, c.left, 18.0, c.right - c.left,
-              {{true, "stroke=\"#08306b\" stroke-width=\"2\"", "fitted"},
-               {false, "fill=\"#c6dbef\"", "2.5 % to 97.5 % of the resamples'"},
-               {false, "fill=\"#6a3d9a\"", "record"},
-               {true, "stroke=\"#d94801\" stroke-dasharray=\"5 3\"", "tail threshold"}});
+  std::vector<legend_entry> legend = {
+      {true, "stroke=\"#08306b\" stroke-width=\"2\"", "fitted"},
+      {false, "fill=\"#c6dbef\"", "2.5 % to 97.5 % of the resamples'"},
+      {false, "fill=\"#6a3d9a\"", "record"}};
+  if (!family)
+    legend.push_back(
+        {true, "stroke=\"#d94801\" stroke-dasharray=\"5 3\"", "tail threshold"});
+  draw_legend(h, c.left, 18.0, c.right - c.left, legend);
   close_svg(h);
   const chart q =
       make_chart("chart-qq", 424, 380, 60, 14, 60, 52, lo, hi, true, lo, hi, true);
@@ -147,13 +152,16 @@ void fit_section(std::string* h, section_heading& heading, const decision_findin
   draw_line(h, q, diagonal, diagonal, "stroke=\"#888\" stroke-dasharray=\"4 3\"");
   draw_points(h, q, fit.fitted_at_record, fit.record, 3.0, "fill=\"#6a3d9a\"");
   close_svg(h);
-  o +=
-      "</div>\n<figcaption>Left: the recorded peaks at their plotting positions "
-      "<i>i</i>/(<i>n</i> + 1) against the distribution the run draws from (the straight "
-      "lines between the sorted peaks, and above the threshold the exponential tail), "
-      "with the band of the bootstrap's fitted distributions. Right: each recorded peak "
-      "against the fitted concentration at its plotting position; points on the dashed "
-      "line agree.</figcaption>\n</figure>\n";
+  o += "</div>\n<figcaption>Left: the recorded peaks at their plotting positions "
+       "<i>i</i>/(<i>n</i> + 1) against the distribution the run draws from (" +
+       (family ? "the record's fit by the " + std::string(row_of(d.model).name) +
+                     " family, before its truncation to the allowed interval"
+               : std::string("the straight lines between the sorted peaks, and above the "
+                             "threshold the exponential tail")) +
+       "), with the band of the bootstrap's fitted distributions. Right: each recorded "
+       "peak "
+       "against the fitted concentration at its plotting position; points on the dashed "
+       "line agree.</figcaption>\n</figure>\n";
   auto row = [&](const char* what, double value, const spread& s) {
     o += "<tr><td class=\"text\">" + std::string(what) + "</td><td>" + plain(value, 4) +
          "</td><td>" + plain(s.median, 4) + "</td><td>" +
@@ -220,15 +228,28 @@ void assumptions_section(std::string* h, section_heading& heading, const run_set
        " peaks with replacement from the " + std::to_string(n) +
        " recorded, so the uncertainty of the record is that of " + std::to_string(n) +
        " years.</li>\n";
-  o += "<li>The tail: the " + std::to_string(k) +
-       " largest peaks are replaced by an exponential tail above the threshold " +
-       with_units(plain(d.fit.threshold, 4), units) + " with the scale " +
-       with_units(plain(d.fit.scale, 4), units) +
-       " (for the record; each resample fits its own).</li>\n";
-  o += "<li>The allowed interval: concentrations outside " + shortest_text(s.min_conc) +
-       " to " + with_units(shortest_text(s.max_conc), units) +
-       " are drawn again, not capped; it rejects " + percent(a.rejected_share) +
-       " of the draws from the record.</li>\n";
+  if (d.model != family::empirical_tail) {
+    // A family's years come from its fit, truncated: no tail, no rejection.
+    const std::string name = row_of(d.model).name;
+    o += "<li>The family: each realization's resample is fitted by the " + name +
+         " family by maximum likelihood, and its years are drawn from that fit (the "
+         "rules for the resamples that cannot be: the section on the record's "
+         "fits).</li>\n";
+    o += "<li>The allowed interval: concentrations outside " + shortest_text(s.min_conc) +
+         " to " + with_units(shortest_text(s.max_conc), units) +
+         " are never drawn: each fit is truncated to the interval, which holds " +
+         percent(1.0 - a.rejected_share) + " of the record's fit.</li>\n";
+  } else {
+    o += "<li>The tail: the " + std::to_string(k) +
+         " largest peaks are replaced by an exponential tail above the threshold " +
+         with_units(plain(d.fit.threshold, 4), units) + " with the scale " +
+         with_units(plain(d.fit.scale, 4), units) +
+         " (for the record; each resample fits its own).</li>\n";
+    o += "<li>The allowed interval: concentrations outside " + shortest_text(s.min_conc) +
+         " to " + with_units(shortest_text(s.max_conc), units) +
+         " are drawn again, not capped; it rejects " + percent(a.rejected_share) +
+         " of the draws from the record.</li>\n";
+  }
   o +=
       "<li>The dose-response line: slope and intercept are drawn from a bivariate normal "
       "distribution with the correlation " +
@@ -236,8 +257,11 @@ void assumptions_section(std::string* h, section_heading& heading, const run_set
       ", which can draw a negative slope (a risk that falls as "
       "the concentration rises): " +
       percent(a.negative_slope_share) + " of this run's realizations drew one.</li>\n";
-  o += "<li>How low the concentrations reach: below the smallest peak the distribution "
-       "runs straight down to 0; its smallest draw is " +
+  o += std::string("<li>How low the concentrations reach: ") +
+       (d.model != family::empirical_tail
+            ? "the record's fit at the generator's smallest uniform is "
+            : "below the smallest peak the distribution runs straight down to 0; its "
+              "smallest draw is ") +
        with_units(plain(a.lowest_concentration, 3), units) +
        ", the smallest within the allowed interval " +
        with_units(plain(a.lowest_accepted, 3), units) + ".</li>\n";

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "peakrisk/run/decision.hpp"
 #include "peakrisk/run/findings.hpp"
@@ -47,8 +48,13 @@ namespace peakrisk {
 // percentiles and the mean risk, and for each target of the log the share
 // of its n_inner years above it ("above_1e-04"), separated by commas, each
 // number in its shortest exact form.
+// A family run adds, for its fit of each resample, a column per parameter
+// ("fit_shape") and what the rules did to the fit ("fit_rule": fitted,
+// shape held at its bound, not fittable or no probability in the interval,
+// the record's fit drawn for the last two).
 std::string realizations_file(const realization_log& log, std::int32_t n_outer,
-                              std::int32_t n_inner);
+                              std::int32_t n_inner, family model = family::empirical_tail,
+                              const std::vector<std::uint32_t>& fit_flags = {});
 
 std::string json_results(const run_setup& setup, const run_record& record,
                          const run_findings& findings, const decision_findings& decision);

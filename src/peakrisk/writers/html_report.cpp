@@ -500,6 +500,8 @@ std::string html_report(const run_setup& s, const run_record& r, const run_findi
   dose_section(&h, heading, f, r.units, targets);
   targets_section(&h, heading, d, f.n_outer);
   fit_section(&h, heading, d, r.units);
+  record_fits_section(&h, heading, s, d, r.units);
+  trend_section(&h, heading, r, d);
   importance_section(&h, heading, f);
   convergence_section(&h, heading, f, d, precision, r, s.n_inner);
   ratio_section(&h, heading, f);

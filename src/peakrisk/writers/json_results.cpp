@@ -172,6 +172,92 @@ json fit_json(const fit_finding& f) {
           {"scale_over_resamples", spread_json(f.scale_spread)}};
 }
 
+// A number of a fit, or null where the rule gives none.
+json number_or_null(bool has, double v) {
+  return has ? json(v) : json(nullptr);
+}
+
+json record_fit_json(const record_fit_row& row, const run_setup& s) {
+  const family_row& names = row_of(row.id);
+  const bool tail = row.id == family::empirical_tail;
+  json parameters = nullptr, errors = nullptr;
+  if (row.fitted) {
+    parameters = json::object();
+    if (tail) {
+      parameters["threshold"] = row.tail.threshold;
+      parameters["scale"] = row.tail.scale;
+    } else {
+      errors = json::object();
+      for (std::int32_t p = 0; p < names.n_parameters; ++p) {
+        parameters[names.parameters[p]] = row.fit.parameters[p];
+        // A parameter held at its bound, or an information that is not
+        // positive definite, has no standard error.
+        const bool held =
+            row.id == family::gev && p == 2 && (row.fit.flags & fit_shape_at_bound) != 0;
+        errors[names.parameters[p]] =
+            number_or_null(row.errors.ok && !held, row.errors.se[p]);
+      }
+    }
+  }
+  const bootstrap_result& b = row.bootstrap;
+  const bool tested = row.fitted && b.samples > 0;
+  json plot = nullptr;
+  if (tested) {
+    const dvec x = s.record.x();
+    const std::int32_t first = tail ? s.record.n - s.record.tail + 1 : 1;
+    std::vector<double> sorted(&x[first], &x[s.record.n] + 1);
+    plot = {{"plotting_positions", b.positions},
+            {"record_sorted", sorted},
+            {"fitted", b.fitted},
+            {"envelope_lower_2.5", b.lower},
+            {"envelope_upper_97.5", b.upper}};
+  }
+  json j = {{"family", names.name},
+            {"fitted", row.fitted},
+            {"parameters", parameters},
+            {"standard_errors", errors},
+            {"log_likelihood", number_or_null(row.fitted, tail ? row.tail.log_likelihood
+                                                               : row.fit.log_likelihood)},
+            {"aic", number_or_null(row.fitted && !tail, row.aic)},
+            {"bic", number_or_null(row.fitted && !tail, row.bic)},
+            {"ks", number_or_null(row.fitted, row.statistics.ks)},
+            {"cvm", number_or_null(row.fitted, row.statistics.cvm)},
+            {"ad", number_or_null(row.fitted, row.statistics.ad)},
+            {"ad_p", number_or_null(tested, b.ad_p)},
+            {"bootstrap_samples", b.samples},
+            {"shape_at_bound", row.id == family::gev && row.fitted
+                                   ? json((row.fit.flags & fit_shape_at_bound) != 0)
+                                   : json(nullptr)},
+            {"probability_plot", plot}};
+  if (tail) {
+    j["tail_peaks"] = row.tail.k;
+    j["mean_excess"] = row.tail.mean_excess;
+    j["tie_at_threshold"] = row.tail.tie_at_threshold;
+  }
+  return j;
+}
+
+json trend_json(const std::optional<trend_result>& t) {
+  if (!t) return nullptr;
+  return {{"kendall_tau", t->kendall_tau}, {"p_value", t->p_value},
+          {"sen_slope", t->sen_slope},     {"s", t->s},
+          {"variance", t->variance},       {"z", t->z},
+          {"defined", t->defined}};
+}
+
+json family_json(const decision_findings& d) {
+  json resamples = nullptr;
+  if (d.resample_fits) {
+    const resample_fit_counts& c = *d.resample_fits;
+    resamples = {{"realizations", c.realizations},
+                 {"shape_at_bound", c.shape_at_bound},
+                 {"unfittable", c.unfittable},
+                 {"interval_empty", c.interval_empty},
+                 {"not_converged", c.not_converged}};
+  }
+  return {{"name", row_of(d.model).name}, {"resamples", resamples}};
+}
+
 json precision_json(const precision_finding& p, const table_precision& t,
                     const run_record& r) {
   json cells = json::object();
@@ -281,6 +367,12 @@ std::string json_results(const run_setup& setup, const run_record& record,
   doc["notes"] = notes;
   doc["targets"] = targets_json(d);
   doc["fit"] = fit_json(d.fit);
+  doc["family"] = family_json(d);
+  json fits = json::array();
+  for (const record_fit_row& row : d.record_fits)
+    fits.push_back(record_fit_json(row, setup));
+  doc["record_fits"] = fits;
+  doc["trend"] = trend_json(d.trend);
   const assumption_figures& a = d.assumptions;
   doc["assumptions"] = {{"negative_slope_share", a.negative_slope_share},
                         {"lowest_concentration", a.lowest_concentration},

@@ -105,6 +105,14 @@ void targets_section(std::string* h, section_heading& heading, const decision_fi
                      std::int32_t n_outer);
 void fit_section(std::string* h, section_heading& heading, const decision_findings& d,
                  const std::string& units);
+
+// Whether the record fits each family (the table of fits, the probability
+// plots) and whether it is steady (the peaks over the years, Sen's slope,
+// the Mann-Kendall test; only with years).
+void record_fits_section(std::string* h, section_heading& heading, const run_setup& s,
+                         const decision_findings& d, const std::string& units);
+void trend_section(std::string* h, section_heading& heading, const run_record& r,
+                   const decision_findings& d);
 void precision_parts(std::string* h, const run_findings& f, const decision_findings& d,
                      const table_precision& p, const run_record& r, std::int32_t n_inner);
 void assumptions_section(std::string* h, section_heading& heading, const run_setup& s,
