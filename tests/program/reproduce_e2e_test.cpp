@@ -253,3 +253,28 @@ TEST(SeedFromReport, AReportOfAnotherInputOrNoReportIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A family run's report holds its family: repeated without the family it
+// is another input, said at once; with it, the run repeats.
+TEST(SeedFromReport, AFamilyRunsReportAsksForItsFamily) {
+  scratch_dir dir;
+  dir.write("in.txt", input_text(fixture_items()));
+  ASSERT_EQ(run_peakrisk(dir, {"--family", "gumbel", "in.txt", "1"}).status, 0);
+  const std::string archived = dir.read("report.txt");
+  dir.write("archived.rpt", archived);
+  const run_result plain =
+      run_peakrisk(dir, {"--seed-from-report", "archived.rpt", "in.txt", "1"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_THAT(plain.err, HasSubstr("archived.rpt comes from another input: line 25 from "
+                                   "the seed line on reads nothing where the report has "
+                                   "\" Family of the Peaks:"));
+  EXPECT_THAT(plain.err, HasSubstr("give --family as it did"));
+  const run_result again = run_peakrisk(
+      dir, {"--family", "gumbel", "--seed-from-report", "archived.rpt", "in.txt", "1"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(from_seed_line(dir.read("report.txt")), from_seed_line(archived));
+}
+
+}  // namespace

@@ -524,12 +524,18 @@ std::string report_difference(const report_record& archived, const std::string& 
   const std::size_t skip = whole ? 0 : 1;
   std::size_t k = 0;
   while (k < now.size() && k + skip < then.size() && now[k] == then[k + skip]) ++k;
-  if (k == now.size() && (!whole || k == then.size())) return {};
+  // The set-up's lines end where the report's do: a blank line before the
+  // table. A report of a family run has lines more (its family and fit).
+  const bool setup_ends = k + skip >= then.size() || then[k + skip].empty();
+  if (k == now.size() && (whole ? k == then.size() : setup_ends)) return {};
   const std::string there =
       k + skip < then.size() ? peakrisk::quoted(then[k + skip]) : std::string("nothing");
+  const bool family = k + skip < then.size() && then[k + skip].starts_with(family_label);
   return "line " + std::to_string(k + skip + 1) + " from the seed line on reads " +
          (k < now.size() ? peakrisk::quoted(now[k]) : std::string("nothing")) +
-         " where the report has " + there;
+         " where the report has " + there +
+         (family ? " (its run drew the years from a family: give --family as it did)"
+                 : "");
 }
 
 outcome<seed_choice> seed_from_report(const std::string& report_name,
