@@ -184,6 +184,17 @@ test("options: a seed that is not a whole number and unknown options are refused
   const small = example.replace("1000 1000", "501 11");
   for (const seed of ["+7", "-7", 7n, "1152921504606846976", "-1152921504606846976"])
     assert.strictEqual(peakriskRunEngine(engine, small, { seed }).status, 0, String(seed));
+  // Seeds beyond the 32 bits of the module's calendar time give the
+  // program's run all the same.
+  for (const seed of ["5000000000", "-1152921504606846976"]) {
+    const r = peakriskRunEngine(engine, small, { seed, name: "small.in" });
+    const p = native("small.in", small, ["--seed", seed]);
+    assert.strictEqual(r.console, p.console, seed);
+    for (const name of ["riverside.dr", "riverside.pct"])
+      assert.deepStrictEqual(Buffer.from(r.bytes[name]), p.files[name], `${seed} ${name}`);
+    assert.strictEqual(timesAside("riverside.rpt", r.bytes["riverside.rpt"]),
+                       timesAside("riverside.rpt", p.files["riverside.rpt"]), seed);
+  }
   for (const seed of [2n ** 62n, "1152921504606846977"]) {
     const r = peakriskRunEngine(engine, small, { seed });
     assert.strictEqual(r.status, 1, String(seed));

@@ -382,7 +382,8 @@ course_result course_outputs(const run_plan& plan, const prepared_run& prepared,
   return result;
 }
 
-std::string repeat_command(std::time_t seed_time, const std::vector<std::string>& options,
+std::string repeat_command(std::int64_t seed_time,
+                           const std::vector<std::string>& options,
                            const output_names& names, const std::string& input_name,
                            const std::string& batch_text) {
   std::vector<std::string> words = {"peakrisk", "--seed",

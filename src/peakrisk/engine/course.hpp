@@ -95,7 +95,10 @@ step_result accept_record(const run_plan& plan, prepared_run& prepared);
 // Where the seed came from and what it is. A run that repeats a report
 // names the random number seed the nominal pass must leave.
 struct seed_choice {
-  std::time_t time = 0;
+  // The clock reading or the seed value: 64 bits wherever the program is
+  // built (a WebAssembly build's time_t has 32), so that every seed from
+  // -2^60 to 2^60 gives the same run everywhere.
+  std::int64_t time = 0;
   const char* source = "clock";  // "clock", "--seed", "--seed-from-report", "[run] seed"
   std::optional<std::int32_t> recorded_seed;
 };
@@ -165,7 +168,8 @@ check_facts check_facts_of(const run_plan& plan, const prepared_run& prepared,
 // the precision asked for), with "--" before an INPUT that starts with "-";
 // an empty batch_text (a site file) is left out. Thread options are left
 // out, since they change nothing.
-std::string repeat_command(std::time_t seed_time, const std::vector<std::string>& options,
+std::string repeat_command(std::int64_t seed_time,
+                           const std::vector<std::string>& options,
                            const output_names& names, const std::string& input_name,
                            const std::string& batch_text);
 

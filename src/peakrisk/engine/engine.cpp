@@ -44,8 +44,8 @@ step_result run_course(const run_request& request, run_result& result,
   for (const setup_note& n : prepared->setup_notes) note(n.text);
   seed_choice seed;
   if (plan.seed)
-    seed = {static_cast<std::time_t>(plan.seed->value),
-            plan.seed->label == "--seed" ? "--seed" : "[run] seed", std::nullopt};
+    seed = {plan.seed->value, plan.seed->label == "--seed" ? "--seed" : "[run] seed",
+            std::nullopt};
   else
     seed = {std::time(nullptr), "clock", std::nullopt};
   outcome<started_run> started = start_run(plan, *prepared, seed, run_caller{});

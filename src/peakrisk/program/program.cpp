@@ -148,8 +148,8 @@ outcome<int> run_one(const command_line& args, int argc, char** argv, int summar
     if (!found) return found.error();
     seed = *found;
   } else if (plan.seed) {
-    seed = {static_cast<std::time_t>(plan.seed->value),
-            plan.seed->label == "--seed" ? "--seed" : "[run] seed", std::nullopt};
+    seed = {plan.seed->value, plan.seed->label == "--seed" ? "--seed" : "[run] seed",
+            std::nullopt};
   } else {
     seed = {std::time(nullptr), "clock", std::nullopt};
   }

@@ -127,7 +127,7 @@ void draw_from_states(std::int32_t lo, std::int32_t hi, std::int32_t count, ivec
 
 // The local state word of clock reading t: -t modulo 2^64, then its low 32
 // bits as a signed word, defined for every t.
-std::int32_t word_of_time(std::time_t t) {
+std::int32_t word_of_time(std::int64_t t) {
   const std::uint64_t negated = std::uint64_t{0} - static_cast<std::uint64_t>(t);
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(negated));
 }
@@ -157,7 +157,7 @@ void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ive
   }
 }
 
-seed_split split_seed_time(std::time_t t) {
+seed_split split_seed_time(std::int64_t t) {
   if (t >= 1 && t <= last_classic_seed) return {static_cast<std::int32_t>(t), 0};
   // t - 1 = k (2^31 - 2) + (r - 1), in 128 bits so that every t is defined.
   const __int128 shifted = static_cast<__int128>(t) - 1;
@@ -203,7 +203,7 @@ generator classic_generator(std::int32_t r) {
 
 }  // namespace
 
-generator seeded_generator(std::time_t t) {
+generator seeded_generator(std::int64_t t) {
   const seed_split at = split_seed_time(t);
   generator g = classic_generator(at.r);
   if (at.k == 0) return g;
@@ -225,7 +225,7 @@ void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ive
   on_word(state, [&](generator& g) { draw_table_values(lo, hi, count, dest, g); });
 }
 
-std::int32_t seed_from_time(std::time_t t) {
+std::int32_t seed_from_time(std::int64_t t) {
   std::int32_t s = word_of_time(t);
   return seed_of_draw(uniform01(&s));
 }

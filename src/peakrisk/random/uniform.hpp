@@ -84,7 +84,7 @@ void draw_table_values(std::int32_t lo, std::int32_t hi, std::int32_t count, ive
 // for every lap of the covered range, and the discarded draws replace r's
 // table with values of the moved word's own stream (each slot is left over
 // with a chance below 1e-14). Beyond -2^60..2^60, k counts modulo 2^31 - 2.
-generator seeded_generator(std::time_t t);
+generator seeded_generator(std::int64_t t);
 
 inline constexpr std::int64_t last_classic_seed = 2147483647;  // 2^31 - 1
 inline constexpr std::int64_t seed_time_limit = std::int64_t{1} << 60;
@@ -97,7 +97,7 @@ struct seed_split {
   std::int32_t r = 0;
   std::int64_t k = 0;
 };
-seed_split split_seed_time(std::time_t t);
+seed_split split_seed_time(std::int64_t t);
 
 // The recurrence over many draws at once, for a search along the stream of
 // state words: n draws (while nothing re-initialises) multiply the word by
@@ -132,6 +132,6 @@ std::int32_t seed_from_clock();
 
 // seed_from_clock with the clock reading replaced by t, so that a run can be
 // repeated.
-std::int32_t seed_from_time(std::time_t t);
+std::int32_t seed_from_time(std::int64_t t);
 
 }  // namespace peakrisk

@@ -20,7 +20,7 @@ struct run_record {
   std::string dose_risk_name;  // the three files' names, as the input gives them
   std::string percentile_name;
   std::string report_name;
-  std::time_t seed_time = 0;  // the clock reading (or --seed's T) that seeded it
+  std::int64_t seed_time = 0;  // the clock reading (or --seed's T) that seeded it
   // "clock", "--seed", "--seed-from-report" or "[run] seed"
   const char* seed_source = "clock";
   std::int32_t recorded_seed = 0;         // the generator state after the nominal pass
