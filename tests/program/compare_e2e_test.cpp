@@ -206,6 +206,19 @@ TEST(Compare, TheCommandWritesTheComparisonOrNothing) {
   EXPECT_LT(c["comparison"]["runs"][1]["decision"]["median"].get<double>(),
             c["comparison"]["runs"][0]["decision"]["median"].get<double>());
 
+  // One site under two families: the family is what differs.
+  ASSERT_EQ(run_peakrisk(dir, {"--family", "gev", "--json", "g.json", "s.toml"}).status,
+            0);
+  ASSERT_EQ(
+      run_peakrisk(dir, {"--compare", "a.json", "g.json", "--json", "f.json"}).status, 0);
+  const auto f = nlohmann::json::parse(dir.read("f.json"));
+  bool family_differs = false;
+  for (const auto& d : f["comparison"]["differences"])
+    family_differs =
+        family_differs || (d["key"] == "family" && d["values"][0] == "empirical-tail" &&
+                           d["values"][1] == "gev");
+  EXPECT_TRUE(family_differs) << f["comparison"]["differences"].dump();
+
   dir.write("not.json", "{\"program\": \"other\"}");
   const struct {
     std::vector<std::string> args;

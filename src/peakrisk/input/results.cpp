@@ -138,6 +138,13 @@ compared_run run_of(const json& doc, const std::string& name) {
   // asked to find.
   flatten(record, "", &r.setup);
   r.setup.push_back({"version", r.version, json(r.version).dump()});
+  // The family of the years; results from before the families drew them
+  // from the record with its exponential tail.
+  const std::string drawn_from = doc.contains("family")
+                                     ? doc.at("family").at("name").get<std::string>()
+                                     : std::string("empirical-tail");
+  r.family = drawn_from;
+  r.setup.push_back({"family", drawn_from, drawn_from});
   r.setup.push_back(
       {"decision statistic", statistic_keys[r.decision], statistic_keys[r.decision]});
   const json targets(r.targets);

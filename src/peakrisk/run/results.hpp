@@ -32,7 +32,8 @@ struct compared_run {
   statistic decision = statistic::p95;  // the run's own decision statistic
   std::int32_t realizations = 0;        // run: a precision run's chosen count
   std::int32_t simulations = 0;
-  double scale = 1.0;  // every peak multiplied by it before the run
+  double scale = 1.0;                     // every peak multiplied by it before the run
+  std::string family = "empirical-tail";  // of the years
   std::vector<double> targets;
   per_statistic<spread> summary;
   per_statistic<double>

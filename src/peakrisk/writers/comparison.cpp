@@ -49,13 +49,15 @@ void runs_table(std::string* h, const std::vector<compared_run>& runs) {
   std::string& o = *h;
   o += "<table id=\"runs\">\n<tr><th class=\"text\">run</th><th class=\"text\">title</th>"
        "<th class=\"text\">results</th><th class=\"text\">realizations \u00d7 years</th>"
-       "<th class=\"text\">scenario</th></tr>\n";
+       "<th class=\"text\">family of the years</th><th class=\"text\">scenario</th>"
+       "</tr>\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const compared_run& r = runs[i];
     o += "<tr><td class=\"text\"><b>" + run_label(i) + "</b></td><td class=\"text\">" +
          esc(r.title) + "</td><td class=\"text\"><code>" + esc(r.name) +
          "</code></td><td class=\"text\">" + std::to_string(r.realizations) + " \u00d7 " +
-         std::to_string(r.simulations) + "</td><td class=\"text\">" +
+         std::to_string(r.simulations) + "</td><td class=\"text\">" + esc(r.family) +
+         "</td><td class=\"text\">" +
          (r.scale == 1.0 ? std::string("\u2014") : esc(scale_text(r.scale))) +
          "</td></tr>\n";
   }
