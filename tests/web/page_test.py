@@ -335,6 +335,62 @@ class Page(unittest.TestCase):
         b.wait_for("!document.getElementById('results').hidden")
         self.assert_native_files(b.js(DOWNLOADS))
 
+    def test_one_and_four_workers_give_the_program_files_and_stop_ends_every_worker(self):
+        b = self.browser
+        most = b.js("Number(document.getElementById('workers').max)")
+        self.assertEqual(most, max(2, b.js("navigator.hardwareConcurrency")))
+        self.assertEqual(b.js("document.getElementById('workers').value"), str(most))
+        downloads = {}
+        for n, shown in ((4, "4 workers"), (1, "1 worker")):
+            with self.subTest(workers=n):
+                # A fresh page each, its workers counted as they start and end.
+                b.open(self.url)
+                b.js("""window.made = 0; window.ended = 0;
+                    window.Worker = class extends window.Worker {
+                      constructor(...args) { super(...args); ++window.made; }
+                      terminate() { ++window.ended; super.terminate(); }
+                    };""")
+                b.click("#tab-text")
+                b.type_into("#seed", SEED)
+                b.type_into("#workers", str(n))
+                b.click("#run")
+                b.wait_for("document.getElementById('progress-text').textContent === 'done'")
+                self.assertEqual(b.text("#workers-ran"), shown)
+                self.assertEqual(b.js("[window.made, window.ended]"), [n, n])
+                downloads[n] = b.js(DOWNLOADS)
+                self.assert_native_files(downloads[n])
+                # One screenshot a test: headless Chromium paints the report's
+                # frame blank in a later one.
+                if n == 4:
+                    time.sleep(1)  # the report laid out in its frame
+                    os.makedirs(ARTIFACTS, exist_ok=True)
+                    b.screenshot(os.path.join(ARTIFACTS, "web-workers.png"))
+        for name in downloads[1]:
+            one, four = downloads[1][name], downloads[4][name]
+            if name in TIMELESS:
+                self.assertEqual(one["sha256"], four["sha256"], name)
+            else:
+                self.assertEqual(times_aside(name, one["text"].encode("utf-8")),
+                                 times_aside(name, four["text"].encode("utf-8")), name)
+        # A count the field cannot take: its message beside it, no run.
+        for typed in ("0", str(most + 1), "2.5"):
+            b.type_into("#workers", typed)
+            b.click("#run")
+            self.assertEqual(b.text('.error[data-for="workers"]'),
+                             f'Workers: "{typed}" is not a whole number from 1 to {most}')
+            self.assertTrue(b.js("document.getElementById('results').hidden"))
+        # Stopped: every worker ends, and the run says it was stopped.
+        b.type_into("#workers", "4")
+        b.js(f"""(() => {{ const t = document.getElementById('input-text');
+            t.value = {json.dumps(self.card.replace("1000 1000", LONG_COUNTS))};
+            t.dispatchEvent(new Event('input')); window.made = 0; window.ended = 0; }})()""")
+        b.click("#run")
+        b.wait_for("document.getElementById('progress').value > 0")
+        b.click("#stop")
+        b.wait_for("!document.getElementById('run').disabled", 10)
+        self.assertEqual(b.js("[window.made, window.ended]"), [4, 4])
+        self.assertEqual(b.text("#progress-text"), "stopped: no output was made")
+
     def test_refused_input_shows_its_message_beside_its_line(self):
         b = self.browser
         b.click("#tab-text")
