@@ -193,7 +193,10 @@ function peakriskNextTask() {
 // local (with finish(draws) giving the results at once), when given. A
 // Promise of the run's result.
 async function peakriskRunInSteps(steps, finishers, local) {
-  const depth = 3;  // batches in flight at each finisher
+  // Batches in flight at each finisher: enough that none waits while the
+  // drawing instance finishes one of its own (measured: 3 left the page's
+  // finishers idle a fifth of the time, 16 let them end unevenly).
+  const depth = 6;
   const batch = peakriskBatchSize(steps.realizations, steps.simulations,
                                   finishers.length + (local ? 1 : 0));
   const load = finishers.map(() => 0);

@@ -29,11 +29,20 @@
       throw new RangeError("peakrisk.run: workers must be a whole number from 1 up");
   }
 
-  // One run in workers of its own; onProgress(done, total) a few times a
-  // second. One worker runs the whole run; with more, the first draws the
-  // realizations and sends them in batches, through a channel to each of
-  // the others, which finish them and send back their results, both ways
-  // as transferred ArrayBuffers. Stopping ends every worker: the engine is
+  // Workers at rest between runs, each with its engine instantiated: a run
+  // takes them before it starts new ones, so that only a first run waits
+  // for the engine to load in each. One whose memory grew past keptMemory
+  // for a large run is ended instead, and so is every worker of a run that
+  // is stopped or fails.
+  const resting = [];
+  const keptMemory = 256 * 1024 * 1024;
+  const takeWorker = () => resting.pop() || new Worker(workerUrl);
+
+  // One run in workers; onProgress(done, total) a few times a second. One
+  // worker runs the whole run; with more, the first draws the realizations
+  // and sends them in batches, through a channel to each of the others,
+  // which finish them and send back their results, both ways as
+  // transferred ArrayBuffers. Stopping ends every worker: the engine is
   // left with nothing to undo.
   function startRun(input, options, onProgress) {
     const { onProgress: ignored, workers = mostWorkers, ...engineOptions } = options || {};
@@ -44,9 +53,16 @@
       return Promise.reject(error);
     }
     return new Promise((resolve, reject) => {
-      const started = [];
-      const finish = (settle, value) => {
-        for (const w of started) w.terminate();
+      const taken = [];
+      const finish = (settle, value, memory) => {
+        for (const w of taken) {
+          w.onmessage = w.onerror = null;
+          if (memory !== undefined && memory[taken.indexOf(w)] <= keptMemory &&
+              resting.length < mostWorkers)
+            resting.push(w);
+          else
+            w.terminate();
+        }
         running.delete(stop);
         settle(value);
       };
@@ -56,25 +72,25 @@
         event.preventDefault();
         finish(reject, new Error(event.message || "the engine's worker failed"));
       };
+      const worker = takeWorker();
+      taken.push(worker);
       const ports = [];
       for (let k = 1; k < workers; ++k) {
-        const finisher = new Worker(workerUrl);
-        started.push(finisher);
+        const finisher = takeWorker();
+        taken.push(finisher);
         finisher.onerror = failed;
         const channel = new MessageChannel();
         finisher.postMessage({ input, options: engineOptions, draws: channel.port2 },
                              [channel.port2]);
         ports.push(channel.port1);
       }
-      const worker = new Worker(workerUrl);
-      started.push(worker);
       worker.onmessage = ({ data }) => {
         if (data.type === "progress") {
           if (onProgress) onProgress(data.done, data.total);
         } else if (data.type === "result") {
           const { bytes, ...result } = data.result;
           fileBytes.set(result, bytes);
-          finish(resolve, result);
+          finish(resolve, result, data.memory);
         } else {
           const ErrorType = data.name === "RangeError" ? RangeError
                           : data.name === "TypeError" ? TypeError : Error;
