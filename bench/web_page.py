@@ -1,9 +1,12 @@
 """The page's runs in headless Chromium, timed in the page: REPEATS runs of
 INPUT (a card) through window.peakrisk.run with each count of workers, in
 turns, from the call (its workers started, each instantiating the engine)
-to the result. Prints a line per count: the workers, the median seconds,
-the speed-up over one worker, and the SHA-256 of the percentile file; the
-page's largest count ("all": navigator.hardwareConcurrency) is named so.
+to the result. The page keeps its workers between runs: the first round
+starts them (each instantiating the engine), the later ones take them.
+Prints a line per count: the workers, the median seconds, the speed-up
+over one worker, the seconds of the first round, and the SHA-256 of the
+percentile file of its runs; the page's largest count ("all", from
+navigator.hardwareConcurrency) is named so.
 
 python3 bench/web_page.py PAGE INPUT REPEATS COUNT... [all]
 """
@@ -47,6 +50,7 @@ try:
     for n in counts:
         median = statistics.median(times[n])
         name = f"{n} (all)" if n == most else str(n)
-        print(f"{name:>8} {median:8.3f} s {one / median:6.2f}x  pct {' '.join(sorted(hashes[n]))}")
+        print(f"{name:>8} workers {median:7.3f} s {one / median:6.2f}x"
+              f"  (first {times[n][0]:.3f} s)  pct {' '.join(sorted(hashes[n]))}")
 finally:
     browser.close()

@@ -219,7 +219,8 @@ class Page(unittest.TestCase):
         for n, shown in ((4, "4 workers"), (1, "1 worker")):
             with self.subTest(workers=n):
                 # A fresh page each, its workers counted as they start and end.
-                b.open(self.url)
+                if n != 4:
+                    b.open(self.url)
                 b.js("""window.made = 0; window.ended = 0;
                     window.Worker = class extends window.Worker {
                       constructor(...args) { super(...args); ++window.made; }
