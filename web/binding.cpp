@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -177,11 +178,15 @@ EMSCRIPTEN_KEEPALIVE web_finisher* peakrisk_web_finisher(
       request_of(input, length, input_name, seed, html, json, realizations);
   if (!request) return nullptr;
   auto* f = new web_finisher;
-  peakrisk::outcome<peakrisk::loop_finisher> made = peakrisk::finisher_of(*request);
-  if (made)
-    f->finisher.emplace(std::move(*made));
-  else
-    f->failure = made.error().message;
+  try {
+    peakrisk::outcome<peakrisk::loop_finisher> made = peakrisk::finisher_of(*request);
+    if (made)
+      f->finisher.emplace(std::move(*made));
+    else
+      f->failure = made.error().message;
+  } catch (const std::bad_alloc& e) {
+    f->failure = e.what();
+  }
   return f;
 }
 
@@ -191,13 +196,18 @@ EMSCRIPTEN_KEEPALIVE int peakrisk_web_finish(web_finisher* f, const char* data,
                                              std::size_t size) {
   f->results.clear();
   if (!f->finisher) return 0;
-  peakrisk::outcome<std::string> done =
-      peakrisk::finish_batch(*f->finisher, std::string_view(data, size));
-  if (!done) {
-    f->failure = done.error().message;
+  try {
+    peakrisk::outcome<std::string> done =
+        peakrisk::finish_batch(*f->finisher, std::string_view(data, size));
+    if (!done) {
+      f->failure = done.error().message;
+      return 0;
+    }
+    f->results = std::move(*done);
+  } catch (const std::bad_alloc& e) {
+    f->failure = e.what();
     return 0;
   }
-  f->results = std::move(*done);
   return 1;
 }
 

@@ -5,8 +5,9 @@ the progress bar, the report, the downloads), the site form it opens on (its
 numbers typed in, those it cannot read refused beside their field, the
 engine's messages at the field and line they name, the downloads named after
 the title), a file chosen or dropped as the input, Stop and a run after it,
-and a refused input with its message beside its line. No console error
-throughout.
+a refused input with its message beside its line, and one and four workers
+(the same files, the count shown, the workers kept for the next run and all
+of them ended by Stop). No console error throughout.
 
 python3 page_test.py PAGE PEAKRISK_EXE EXAMPLE_CARD ARTIFACT_DIR
 """
@@ -236,8 +237,9 @@ class Page(unittest.TestCase):
                 self.assertEqual(b.js("[window.made, window.ended]"), [n, 0])
                 downloads[n] = b.js(DOWNLOADS)
                 self.assert_native_files(downloads[n])
-                # One screenshot a test: headless Chromium paints the report's
-                # frame blank in a later one.
+                # One screenshot, of the first run on the page the test
+                # opened: headless Chromium paints the report's frame blank
+                # in one after a second run or a second navigation.
                 if n == 4:
                     time.sleep(1)  # the report laid out in its frame
                     os.makedirs(ARTIFACTS, exist_ok=True)
