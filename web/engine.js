@@ -1,14 +1,21 @@
-// One run of the WebAssembly engine from JavaScript: the page's worker and
-// the tests under Node both call peakriskRunEngine, so that what the tests
-// prove is what the page runs.
+// The WebAssembly engine from JavaScript: the page's workers and the tests
+// under Node call these functions, so that what the tests prove is what the
+// page runs.
 //
 // engine: an instance of the module (peakriskEngine()); input: the text of
 // a card or a site file, or its bytes; options: seed (a whole number, as
 // --seed), html, json, realizations (file names, as those options), name
 // (the input's name, as messages and the record give it; a name ending in
-// ".toml" is read as a site file). The result: status, console and
+// ".toml" is read as a site file). A result: status, console and
 // diagnostics as the program prints them, files (name to text) and bytes
 // (name to the file's exact bytes).
+//
+// A run is one call on one instance (peakriskRunEngine), or a run in steps
+// (peakriskRunInSteps): one instance draws the realizations in batches, in
+// order, and finishers (peakriskFinisher: other instances, in other workers,
+// given the same input and options) finish each batch, transferred to them
+// as an ArrayBuffer, into an ArrayBuffer of results, which come back in any
+// order. The bytes are the same either way, for any number of finishers.
 "use strict";
 
 function peakriskCheckOptions(options) {
@@ -29,7 +36,9 @@ function peakriskCheckOptions(options) {
   return "";
 }
 
-function peakriskRunEngine(engine, input, options) {
+// fn (one of the module's functions that take a request) on the input and
+// options, its strings placed in the module's memory for the call alone.
+function peakriskCall(engine, fn, input, options) {
   options = options || {};
   const seed = peakriskCheckOptions(options);
   const encoder = new TextEncoder();
@@ -44,40 +53,206 @@ function peakriskRunEngine(engine, input, options) {
     blocks.push(at);
     return at;
   };
-  let result = 0;
+  let made = 0;
   try {
     const at = place(bytes);
     const args = strings.map((s) => place(encoder.encode(s)));
-    result = engine._peakrisk_web_run(at, bytes.length, ...args);
+    made = fn(at, bytes.length, ...args);
   } finally {
     for (const at of blocks) engine._free(at);
   }
-  if (result === 0) throw new RangeError("the value of --seed must be a whole number");
+  if (made === 0) throw new RangeError("the value of --seed must be a whole number");
+  return made;
+}
+
+// A copy of size bytes of the module's memory at `at`, in an ArrayBuffer
+// of its own (which a message can transfer).
+function peakriskCopy(engine, at, size) {
+  return engine.HEAPU8.slice(at, at + size).buffer;
+}
+
+// Places a buffer in the module's memory for fn(at, size).
+function peakriskWith(engine, buffer, fn) {
+  const data = new Uint8Array(buffer);
+  const at = engine._malloc(Math.max(1, data.length));
   try {
-    const decoder = new TextDecoder();
-    const part = (i) => {
-      const at = engine._peakrisk_web_part_data(result, i);
-      return engine.HEAPU8.slice(at, at + engine._peakrisk_web_part_size(result, i));
-    };
-    const out = {
-      status: engine._peakrisk_web_status(result),
-      console: decoder.decode(part(0)),
-      diagnostics: decoder.decode(part(1)),
-      files: {},
-      bytes: {},
-    };
-    for (let i = 2; i < engine._peakrisk_web_parts(result); ++i) {
-      const at = engine._peakrisk_web_part_name(result, i);
-      let end = at;
-      while (engine.HEAPU8[end] !== 0) ++end;
-      const name = decoder.decode(engine.HEAPU8.slice(at, end));
-      out.bytes[name] = part(i);
-      out.files[name] = decoder.decode(out.bytes[name]);
-    }
-    return out;
+    engine.HEAPU8.set(data, at);
+    return fn(at, data.length);
+  } finally {
+    engine._free(at);
+  }
+}
+
+function peakriskText(engine, at) {
+  let end = at;
+  while (engine.HEAPU8[end] !== 0) ++end;
+  return new TextDecoder().decode(engine.HEAPU8.slice(at, end));
+}
+
+// The result the module holds at `result`, copied out.
+function peakriskResultOf(engine, result) {
+  const decoder = new TextDecoder();
+  const part = (i) => {
+    const at = engine._peakrisk_web_part_data(result, i);
+    return engine.HEAPU8.slice(at, at + engine._peakrisk_web_part_size(result, i));
+  };
+  const out = {
+    status: engine._peakrisk_web_status(result),
+    console: decoder.decode(part(0)),
+    diagnostics: decoder.decode(part(1)),
+    files: {},
+    bytes: {},
+  };
+  for (let i = 2; i < engine._peakrisk_web_parts(result); ++i) {
+    const name = peakriskText(engine, engine._peakrisk_web_part_name(result, i));
+    out.bytes[name] = part(i);
+    out.files[name] = decoder.decode(out.bytes[name]);
+  }
+  return out;
+}
+
+// One run on this instance.
+function peakriskRunEngine(engine, input, options) {
+  const result = peakriskCall(engine, engine._peakrisk_web_run, input, options);
+  try {
+    return peakriskResultOf(engine, result);
   } finally {
     engine._peakrisk_web_free(result);
   }
 }
 
-if (typeof module !== "undefined") module.exports = { peakriskRunEngine };
+// A run in steps on this instance, begun up to its loop: draw(count) gives
+// the next batch of at most count realizations (null: none until results
+// come, or the run has ended), take(results) takes a finisher's results,
+// result() the run's once ended() (and frees it).
+function peakriskBeginSteps(engine, input, options) {
+  const steps = peakriskCall(engine, engine._peakrisk_web_begin, input, options);
+  return {
+    realizations: engine._peakrisk_web_realizations(steps),
+    simulations: engine._peakrisk_web_simulations(steps),
+    draw(count) {
+      if (engine._peakrisk_web_draw(steps, count) === 0) return null;
+      return peakriskCopy(engine, engine._peakrisk_web_draws_data(steps),
+                          engine._peakrisk_web_draws_size(steps));
+    },
+    take(results) {
+      peakriskWith(engine, results, (at, size) => engine._peakrisk_web_take(steps, at, size));
+    },
+    ended: () => engine._peakrisk_web_ended(steps) === 1,
+    result() {
+      try {
+        return peakriskResultOf(engine, engine._peakrisk_web_result(steps));
+      } finally {
+        engine._peakrisk_web_end(steps);
+      }
+    },
+  };
+}
+
+// The finisher of a run's batches on this instance, from the run's input
+// and options: finish(draws) gives the results (an Error for what it cannot
+// finish, or when the input gives no run).
+function peakriskFinisher(engine, input, options) {
+  const finisher = peakriskCall(engine, engine._peakrisk_web_finisher, input, options);
+  const failed = () =>
+    new Error(peakriskText(engine, engine._peakrisk_web_failure(finisher)));
+  return {
+    finish(draws) {
+      const ok = peakriskWith(engine, draws,
+                              (at, size) => engine._peakrisk_web_finish(finisher, at, size));
+      if (!ok) throw failed();
+      return peakriskCopy(engine, engine._peakrisk_web_results_data(finisher),
+                          engine._peakrisk_web_results_size(finisher));
+    },
+    free: () => engine._peakrisk_web_finisher_free(finisher),
+  };
+}
+
+// The realizations of a batch: about 50000 simulations, and at least four
+// batches a worker in the first part, so that the work shares out evenly.
+function peakriskBatchSize(realizations, simulations, workers) {
+  return Math.max(1, Math.min(Math.ceil(50000 / simulations),
+                              Math.ceil(realizations / (4 * workers))));
+}
+
+// The next task of the event loop, after the messages already queued.
+function peakriskNextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
+// The run of steps (peakriskBeginSteps) to its end, its batches finished by
+// finishers (each with finish(draws), a Promise of the results; several
+// batches in flight at each) and, while every one of them has its fill, by
+// local (with finish(draws) giving the results at once), when given. A
+// Promise of the run's result.
+async function peakriskRunInSteps(steps, finishers, local) {
+  // Batches in flight at each finisher: enough that none waits while the
+  // drawing instance finishes one of its own (measured: 3 left the page's
+  // finishers idle a fifth of the time, 16 let them end unevenly).
+  const depth = 6;
+  const batch = peakriskBatchSize(steps.realizations, steps.simulations,
+                                  finishers.length + (local ? 1 : 0));
+  const load = finishers.map(() => 0);
+  const arrived = [];
+  let wake = null;  // resolves the wait for the next arrival
+  let failed = null;
+  const send = (k, draws) => {
+    ++load[k];
+    finishers[k].finish(draws).then(
+      (results) => arrived.push({ k, results }),
+      (error) => { failed = failed || error; },
+    ).then(() => {
+      if (wake) wake();
+    });
+  };
+  while (!steps.ended()) {
+    while (arrived.length > 0) {
+      const { k, results } = arrived.shift();
+      --load[k];
+      steps.take(results);
+    }
+    if (failed) throw failed;
+    if (steps.ended()) break;
+    let room = true;
+    while (room) {
+      const k = load.indexOf(Math.min(...load));
+      room = k >= 0 && load[k] < depth;
+      if (!room) break;
+      const draws = steps.draw(batch);
+      if (!draws) break;
+      send(k, draws);
+    }
+    if (steps.ended()) break;  // the drawing failed
+    if (!room && local) {
+      const draws = steps.draw(batch);
+      if (draws) {
+        steps.take(local.finish(draws));
+        await peakriskNextTask();
+        continue;
+      }
+    }
+    if (arrived.length === 0 && !failed) {
+      if (load.every((l) => l === 0)) {
+        // Nothing out: only the local finisher is left to do the work.
+        const draws = local && steps.draw(batch);
+        if (!draws) throw new Error("the run in steps has no realization to wait for");
+        steps.take(local.finish(draws));
+        continue;
+      }
+      await new Promise((resolve) => { wake = resolve; });
+      wake = null;
+    }
+  }
+  return steps.result();
+}
+
+if (typeof module !== "undefined")
+  module.exports = { peakriskRunEngine, peakriskBeginSteps, peakriskFinisher,
+                     peakriskRunInSteps, peakriskBatchSize, peakriskCheckOptions };

@@ -20,42 +20,85 @@
     files: {},
   });
 
-  // One run in a worker of its own; onProgress(done, total) a few times a
-  // second. Stopping ends the worker: the engine is left with nothing to undo.
+  // As many workers as the processor has cores: one draws, and at least one
+  // finishes.
+  const mostWorkers = Math.max(1, (navigator.hardwareConcurrency || 2) - 1) + 1;
+
+  function checkWorkers(workers) {
+    if (!Number.isSafeInteger(workers) || workers < 1)
+      throw new RangeError("peakrisk.run: workers must be a whole number from 1 up");
+  }
+
+  // Workers at rest between runs, each with its engine instantiated: a run
+  // takes them before it starts new ones, so that only a first run waits
+  // for the engine to load in each. One whose memory grew past keptMemory
+  // for a large run is ended instead, and so is every worker of a run that
+  // is stopped or fails.
+  const resting = [];
+  const keptMemory = 256 * 1024 * 1024;
+  const takeWorker = () => resting.pop() || new Worker(workerUrl);
+
+  // One run in workers; onProgress(done, total) a few times a second. One
+  // worker runs the whole run; with more, the first draws the realizations
+  // and sends them in batches, through a channel to each of the others,
+  // which finish them and send back their results, both ways as
+  // transferred ArrayBuffers. Stopping ends every worker: the engine is
+  // left with nothing to undo.
   function startRun(input, options, onProgress) {
-    const { onProgress: ignored, ...engineOptions } = options || {};
+    const { onProgress: ignored, workers = mostWorkers, ...engineOptions } = options || {};
     try {
+      checkWorkers(workers);
       peakriskCheckOptions(engineOptions);
     } catch (error) {
       return Promise.reject(error);
     }
     return new Promise((resolve, reject) => {
-      const worker = new Worker(workerUrl);
-      const finish = (settle, value) => {
-        worker.terminate();
+      const taken = [];
+      const finish = (settle, value, memory) => {
+        for (const w of taken) {
+          w.onmessage = w.onerror = null;
+          if (memory !== undefined && memory[taken.indexOf(w)] <= keptMemory &&
+              resting.length < mostWorkers)
+            resting.push(w);
+          else
+            w.terminate();
+        }
         running.delete(stop);
         settle(value);
       };
       const stop = () => finish(resolve, stopped());
       running.add(stop);
+      const failed = (event) => {
+        event.preventDefault();
+        finish(reject, new Error(event.message || "the engine's worker failed"));
+      };
+      const worker = takeWorker();
+      taken.push(worker);
+      const ports = [];
+      for (let k = 1; k < workers; ++k) {
+        const finisher = takeWorker();
+        taken.push(finisher);
+        finisher.onerror = failed;
+        const channel = new MessageChannel();
+        finisher.postMessage({ input, options: engineOptions, draws: channel.port2 },
+                             [channel.port2]);
+        ports.push(channel.port1);
+      }
       worker.onmessage = ({ data }) => {
         if (data.type === "progress") {
           if (onProgress) onProgress(data.done, data.total);
         } else if (data.type === "result") {
           const { bytes, ...result } = data.result;
           fileBytes.set(result, bytes);
-          finish(resolve, result);
+          finish(resolve, result, data.memory);
         } else {
           const ErrorType = data.name === "RangeError" ? RangeError
                           : data.name === "TypeError" ? TypeError : Error;
           finish(reject, new ErrorType(data.message));
         }
       };
-      worker.onerror = (event) => {
-        event.preventDefault();
-        finish(reject, new Error(event.message || "the engine's worker failed"));
-      };
-      worker.postMessage({ input, options: engineOptions });
+      worker.onerror = failed;
+      worker.postMessage({ input, options: engineOptions, finishers: ports }, ports);
     });
   }
 
@@ -63,7 +106,8 @@
     // A Promise of {status, console, diagnostics, files}: files maps each
     // output's name to its text. options: seed, html, json, realizations as
     // the command line's options, name (the input's name; ".toml": a site
-    // file), onProgress(done, total).
+    // file), onProgress(done, total), workers (how many run it: 1, one
+    // does it all; by default the Workers field's largest value).
     run(inputText, options) {
       return startRun(inputText, options, options && options.onProgress);
     },
@@ -611,10 +655,31 @@
     $("results").hidden = false;
   }
 
+  // The Workers field: every core by default.
+  const workersField = $("workers");
+  workersField.max = String(mostWorkers);
+  workersField.value = String(mostWorkers);
+  $("workers-rule").textContent =
+    `up to ${mostWorkers} here: one draws the realizations, the others finish them; ` +
+    "1: one does it all";
+  const workersText = (n) => `${n} worker${n === 1 ? "" : "s"}`;
+
+  // The workers asked for, or 0 with the message beside the field.
+  function workersAsked() {
+    const text = workersField.value.trim();
+    const n = /^[0-9]+$/.test(text) ? Number(text) : 0;
+    if (n >= 1 && n <= mostWorkers) return n;
+    document.querySelector('.error[data-for="workers"]').textContent =
+      `Workers: ${JSON.stringify(text)} is not a whole number from 1 to ${mostWorkers}`;
+    workersField.setAttribute("aria-invalid", "true");
+    return 0;
+  }
+
   async function runFromPage() {
     clearMessages();
     $("results").hidden = true;
-    const input = currentInput();
+    const workers = workersAsked();
+    const input = workers > 0 ? currentInput() : null;
     if (!input) {
       progressText.textContent = "";
       return;
@@ -632,10 +697,12 @@
     stopButton.disabled = false;
     progress.value = 0;
     progressText.textContent = "starting";
+    $("workers-ran").textContent = workersText(workers);
     const since = performance.now();
     try {
       const result = await window.peakrisk.run(input.text, {
         ...options,
+        workers,
         onProgress: (done, total) => showProgress(done, total, since),
       });
       if (result.status === 0) {

@@ -27,14 +27,6 @@ std::map<std::string, std::string> files_of(const peakrisk::run_result& r) {
   return files;
 }
 
-// An output as two runs of one seed must agree on it.
-std::string times_aside(const std::string& name, const std::string& bytes) {
-  if (name.ends_with(".rpt") || name == "report.txt") return from_seed_line(bytes);
-  if (name.ends_with(".json")) return without_session(bytes);
-  if (name.ends_with(".html")) return html_without_session(bytes);
-  return bytes;
-}
-
 peakrisk::run_request request_of(const std::string& text, std::int64_t seed) {
   peakrisk::run_request q;
   q.input_text = text;

@@ -36,4 +36,11 @@ std::string html_without_session(const std::string& html) {
   return html.substr(0, a) + html.substr(b);
 }
 
+std::string times_aside(const std::string& name, const std::string& bytes) {
+  if (name.ends_with(".rpt") || name == "report.txt") return from_seed_line(bytes);
+  if (name.ends_with(".json")) return without_session(bytes);
+  if (name.ends_with(".html")) return html_without_session(bytes);
+  return bytes;
+}
+
 }  // namespace peakrisk_test

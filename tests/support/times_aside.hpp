@@ -20,4 +20,9 @@ std::string without_session(const std::string& json_text);
 // they are missing).
 std::string html_without_session(const std::string& html);
 
+// An output by its name as two runs of one seed must agree on it: a
+// report from its seed line, the JSON without its session, the HTML
+// without its session's part, any other file whole.
+std::string times_aside(const std::string& name, const std::string& bytes);
+
 }  // namespace peakrisk_test

@@ -5,26 +5,24 @@ the progress bar, the report, the downloads), the site form it opens on (its
 numbers typed in, those it cannot read refused beside their field, the
 engine's messages at the field and line they name, the downloads named after
 the title), a file chosen or dropped as the input, Stop and a run after it,
-and a refused input with its message beside its line. No console error
-throughout.
+a refused input with its message beside its line, and one and four workers
+(the same files, the count shown, the workers kept for the next run and all
+of them ended by Stop). No console error throughout.
 
 python3 page_test.py PAGE PEAKRISK_EXE EXAMPLE_CARD ARTIFACT_DIR
 """
 
-import base64
 import hashlib
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import urllib.request
 
-import websocket  # Debian's python3-websocket
+from chromium import Browser
 
 PAGE, PEAKRISK, EXAMPLE, ARTIFACTS = map(os.path.abspath, sys.argv[1:5])
 SEED = "20261222"
@@ -78,128 +76,6 @@ def native_takes(site):
         return subprocess.run([PEAKRISK, "--check", "check.toml"], cwd=d,
                               stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0
-
-
-class Browser:
-    """Headless Chromium with one page, over the DevTools protocol."""
-
-    def __init__(self):
-        exe = os.environ.get("PEAKRISK_CHROMIUM") or shutil.which("chromium")
-        if not exe:
-            raise unittest.SkipTest("no chromium on the path")
-        self.profile = tempfile.mkdtemp(prefix="peakrisk-chromium-")
-        flags = ["--headless", "--disable-gpu", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--user-data-dir=" + self.profile,
-                 "--remote-debugging-port=0", "--window-size=1280,1000"]
-        if os.geteuid() == 0:
-            flags.append("--no-sandbox")  # Chromium's sandbox refuses root
-        self.process = subprocess.Popen([exe] + flags + ["about:blank"],
-                                        stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        port_file = os.path.join(self.profile, "DevToolsActivePort")
-        deadline = time.time() + 60
-        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
-            if time.time() > deadline or self.process.poll() is not None:
-                raise RuntimeError("chromium did not start its DevTools endpoint")
-            time.sleep(0.1)
-        with open(port_file) as f:
-            port = f.readline().strip()
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
-            target = next(t for t in json.load(r) if t["type"] == "page")
-        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"],
-                                              timeout=120, suppress_origin=True)
-        self.next_id = 0
-        self.errors = []
-        self.requests = []
-        for domain in ("Page", "Runtime", "Log", "Network"):
-            self.call(domain + ".enable")
-
-    def close(self):
-        self.ws.close()
-        self.process.terminate()
-        self.process.wait(30)
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def _note(self, message):
-        method, params = message.get("method"), message.get("params", {})
-        if method == "Runtime.exceptionThrown":
-            self.errors.append(params["exceptionDetails"].get("exception", {})
-                               .get("description", str(params)))
-        elif method == "Runtime.consoleAPICalled" and params["type"] in ("error", "assert"):
-            self.errors.append(" ".join(str(a.get("value", a.get("description")))
-                                        for a in params["args"]))
-        elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
-            self.errors.append(params["entry"]["text"])
-        elif method == "Network.requestWillBeSent":
-            self.requests.append(params["request"]["url"])
-
-    def call(self, method, **params):
-        self.next_id += 1
-        mine = self.next_id
-        self.ws.send(json.dumps({"id": mine, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") == mine:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message["result"]
-            self._note(message)
-
-    def js(self, expression):
-        """The value of a JavaScript expression, awaited if a Promise."""
-        r = self.call("Runtime.evaluate", expression=expression, awaitPromise=True,
-                      returnByValue=True)
-        if "exceptionDetails" in r:
-            raise RuntimeError(r["exceptionDetails"].get("exception", {})
-                               .get("description", str(r["exceptionDetails"])))
-        return r["result"].get("value")
-
-    def open(self, url):
-        self.requests.clear()
-        self.call("Page.navigate", url=url)
-        self.wait_for("document.readyState === 'complete' && !!window.peakrisk")
-
-    def wait_for(self, condition, seconds=120):
-        deadline = time.time() + seconds
-        while not self.js(f"!!({condition})"):
-            if time.time() > deadline:
-                raise AssertionError("timed out waiting for " + condition)
-            time.sleep(0.05)
-
-    def click(self, selector):
-        """A click of the mouse in the middle of the element, as a person makes it."""
-        box = self.js(f"(() => {{ const e = document.querySelector({json.dumps(selector)});"
-                      "e.scrollIntoView({block: 'center'});"
-                      "const r = e.getBoundingClientRect();"
-                      "return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-        for kind in ("mousePressed", "mouseReleased"):
-            self.call("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1],
-                      button="left", clickCount=1)
-
-    def type_into(self, selector, text):
-        """Clicks into a field and types text in place of what it holds
-        (nothing: the Backspace key on all of it)."""
-        self.click(selector)
-        self.js(f"document.querySelector({json.dumps(selector)}).select()")
-        if text:
-            self.call("Input.insertText", text=text)
-        else:
-            for kind in ("keyDown", "keyUp"):
-                self.call("Input.dispatchKeyEvent", type=kind, key="Backspace",
-                          code="Backspace", windowsVirtualKeyCode=8)
-
-    def text(self, selector):
-        return self.js(f"document.querySelector({json.dumps(selector)}).textContent")
-
-    def screenshot(self, path):
-        height = self.js("document.documentElement.scrollHeight")
-        self.call("Emulation.setDeviceMetricsOverride", width=1280, height=height,
-                  deviceScaleFactor=1, mobile=False)
-        shot = self.call("Page.captureScreenshot", format="png")
-        self.call("Emulation.clearDeviceMetricsOverride")
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(shot["data"]))
 
 
 # The SHA-256 of each download link's file, as the page offers it.
@@ -334,6 +210,66 @@ class Page(unittest.TestCase):
         b.click("#run")
         b.wait_for("!document.getElementById('results').hidden")
         self.assert_native_files(b.js(DOWNLOADS))
+
+    def test_one_and_four_workers_give_the_program_files_kept_for_later_runs(self):
+        b = self.browser
+        most = b.js("Number(document.getElementById('workers').max)")
+        self.assertEqual(most, max(2, b.js("navigator.hardwareConcurrency")))
+        self.assertEqual(b.js("document.getElementById('workers').value"), str(most))
+        downloads = {}
+        for n, shown in ((4, "4 workers"), (1, "1 worker")):
+            with self.subTest(workers=n):
+                # A fresh page each, its workers counted as they start and end.
+                if n != 4:
+                    b.open(self.url)
+                b.js("""window.made = 0; window.ended = 0;
+                    window.Worker = class extends window.Worker {
+                      constructor(...args) { super(...args); ++window.made; }
+                      terminate() { ++window.ended; super.terminate(); }
+                    };""")
+                b.click("#tab-text")
+                b.type_into("#seed", SEED)
+                b.type_into("#workers", str(n))
+                b.click("#run")
+                b.wait_for("document.getElementById('progress-text').textContent === 'done'")
+                self.assertEqual(b.text("#workers-ran"), shown)
+                # Kept for the next run, their engines loaded.
+                self.assertEqual(b.js("[window.made, window.ended]"), [n, 0])
+                downloads[n] = b.js(DOWNLOADS)
+                self.assert_native_files(downloads[n])
+                # One screenshot, of the first run on the page the test
+                # opened: headless Chromium paints the report's frame blank
+                # in one after a second run or a second navigation.
+                if n == 4:
+                    time.sleep(1)  # the report laid out in its frame
+                    os.makedirs(ARTIFACTS, exist_ok=True)
+                    b.screenshot(os.path.join(ARTIFACTS, "web-workers.png"))
+        for name in downloads[1]:
+            one, four = downloads[1][name], downloads[4][name]
+            if name in TIMELESS:
+                self.assertEqual(one["sha256"], four["sha256"], name)
+            else:
+                self.assertEqual(times_aside(name, one["text"].encode("utf-8")),
+                                 times_aside(name, four["text"].encode("utf-8")), name)
+        # A count the field cannot take: its message beside it, no run.
+        for typed in ("0", str(most + 1), "2.5"):
+            b.type_into("#workers", typed)
+            b.click("#run")
+            self.assertEqual(b.text('.error[data-for="workers"]'),
+                             f'Workers: "{typed}" is not a whole number from 1 to {most}')
+            self.assertTrue(b.js("document.getElementById('results').hidden"))
+        # A second run takes the workers of the first; stopped, every worker
+        # of the run ends, and the run says it was stopped.
+        b.type_into("#workers", "4")
+        b.js(f"""(() => {{ const t = document.getElementById('input-text');
+            t.value = {json.dumps(self.card.replace("1000 1000", LONG_COUNTS))};
+            t.dispatchEvent(new Event('input')); window.made = 0; window.ended = 0; }})()""")
+        b.click("#run")
+        b.wait_for("document.getElementById('progress').value > 0")
+        b.click("#stop")
+        b.wait_for("!document.getElementById('run').disabled", 10)
+        self.assertEqual(b.js("[window.made, window.ended]"), [3, 4])
+        self.assertEqual(b.text("#progress-text"), "stopped: no output was made")
 
     def test_refused_input_shows_its_message_beside_its_line(self):
         b = self.browser

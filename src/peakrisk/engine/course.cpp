@@ -302,30 +302,35 @@ outcome<started_run> start_run(const run_plan& plan, const prepared_run& prepare
   return started;
 }
 
+loop_hooks course_hooks(const run_plan& plan, const loop_watch& watch) {
+  loop_hooks hooks;
+  hooks.stop = watch.stop;
+  hooks.note = watch.note;
+  hooks.drawn = [n_outer = plan.setup().n_outer, line = watch.progress_line,
+                 progress = watch.progress](std::int32_t j) {
+    // The console counts the realizations asked for; a run that goes on for
+    // its precision tells of the rest on standard error.
+    if (j % progress_every == 0 && j <= n_outer && line) line(progress_line(j, n_outer));
+    if (progress) progress(j, n_outer);
+  };
+  return hooks;
+}
+
+void record_loop(started_run& started, const loop_run& loop) {
+  started.record.recorded_seed = loop.result.recorded_seed;
+  started.record.until_precise = loop.precise;
+}
+
 outcome<loop_run> run_course_loop(const run_plan& plan, const prepared_run& prepared,
                                   started_run& started, const loop_watch& watch) {
-  const run_setup& setup = plan.setup();
   loop_options options;
   options.full_sort = plan.full_sort;
   options.lanes = plan.lanes;
   options.workers = prepared.workers;
-  loop_hooks hooks;
-  hooks.stop = watch.stop;
-  hooks.note = watch.note;
-  hooks.drawn = [&](std::int32_t j) {
-    // The console counts the realizations asked for; a run that goes on for
-    // its precision tells of the rest on standard error.
-    if (j % progress_every == 0 && j <= setup.n_outer && watch.progress_line)
-      watch.progress_line(progress_line(j, setup.n_outer));
-    if (watch.progress) watch.progress(j, setup.n_outer);
-  };
   outcome<loop_run> done =
-      run_loop(setup, started.g, options, hooks,
+      run_loop(plan.setup(), started.g, options, course_hooks(plan, watch),
                prepared.log ? &prepared.contents : nullptr, prepared.goal);
-  if (done) {
-    started.record.recorded_seed = done->result.recorded_seed;
-    started.record.until_precise = done->precise;
-  }
+  if (done) record_loop(started, *done);
   return done;
 }
 

@@ -144,6 +144,14 @@ struct loop_watch {
 outcome<loop_run> run_course_loop(const run_plan& plan, const prepared_run& prepared,
                                   started_run& started, const loop_watch& watch);
 
+// The loop's hooks that run_course_loop gives it: the console's progress
+// lines, the progress, the notes and the stop request of the watch.
+loop_hooks course_hooks(const run_plan& plan, const loop_watch& watch);
+
+// What the record of the run keeps of its finished loop: the recorded seed
+// and how a precision went.
+void record_loop(started_run& started, const loop_run& loop);
+
 // The outputs' bytes, in the table's order, under the names `placed` (the
 // placed names of plan.names; empty: not written).
 struct course_result {

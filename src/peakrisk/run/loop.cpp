@@ -1,15 +1,11 @@
 #include "peakrisk/run/loop.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <vector>
 
-#include "peakrisk/numeric/sort.hpp"
-#include "peakrisk/run/decision.hpp"
-#include "peakrisk/run/findings.hpp"
 #include "peakrisk/run/hand_off.hpp"
-#include "peakrisk/run/text.hpp"
+#include "peakrisk/run/loop_steps.hpp"
 
 namespace peakrisk {
 
@@ -68,19 +64,6 @@ step_result run_realizations(const run_setup& setup, std::int32_t first,
   return std::nullopt;
 }
 
-namespace {
-
-// The row-sorted copy of columns 1..m of a percentile matrix.
-owned_dmatrix sorted_copy(dmat columns, std::int32_t m) {
-  owned_dmatrix sorted(1, n_statistics, 1, m);
-  for (std::int32_t k = 1; k <= n_statistics; ++k)
-    for (std::int32_t j = 1; j <= m; ++j) sorted[k][j] = columns[k][j];
-  sort_rows(sorted.get(), n_statistics, m);
-  return sorted;
-}
-
-}  // namespace
-
 std::uint64_t held_bytes(std::int32_t n_outer, const log_contents* contents) {
   // The sorted copy of the matrix (whose unsorted columns loop_bytes counts).
   const std::uint64_t matrix =
@@ -91,70 +74,11 @@ std::uint64_t held_bytes(std::int32_t n_outer, const log_contents* contents) {
 outcome<loop_run> run_loop(const run_setup& setup, generator& g, loop_options options,
                            const loop_hooks& hooks, const log_contents* contents,
                            const std::optional<precision_goal>& goal) {
-  std::int32_t m = setup.n_outer;
-  loop_run run;
-  run.result.recorded_seed = g.state;
-  owned_dmatrix columns(1, n_statistics, 1, m);
-  if (contents != nullptr) run.store = std::make_unique<realization_store>(m, *contents);
-  options.log = run.store ? &run.store->log : nullptr;
-  std::vector<std::uint32_t>& flags = run.result.fit_flags;
-  if (family_run(setup)) {
-    flags.assign(static_cast<std::size_t>(m) + 1, 0u);
-    options.fit_flags = flags.data();
-  }
-  if (step_result f = run_realizations(setup, 1, m, columns.get(), g, options, hooks))
-    return *f;
-  auto note = [&](const std::string& line) {
-    if (hooks.note) hooks.note(line);
-  };
-  if (goal) {
-    const double tol = goal->tolerance;
-    const std::int32_t cap = std::max(goal->cap, m);
-    precision_run precise{tol, m, m, false, cap};
-    for (;;) {
-      const owned_dmatrix sorted = sorted_copy(columns.get(), m);
-      const auto table = table_of(sorted.get(), m);
-      if (table_precise(table, tol)) break;
-      if (m >= cap) {
-        precise.capped = true;
-        note("the precision " + shortest_text(tol) + " is not reached with " +
-             std::to_string(m) + " realizations, the most " + goal->cap_by + " allows");
-        break;
-      }
-      const std::int64_t need = realizations_for_table(table, m, tol);
-      const std::int32_t next = static_cast<std::int32_t>(
-          std::min<std::int64_t>(cap, std::max<std::int64_t>(need, m + 1)));
-      note("precision " + shortest_text(tol) + ": " + std::to_string(m) +
-           " realizations run, the table asks for about " +
-           (need < std::numeric_limits<std::int32_t>::max()
-                ? std::to_string(need)
-                : "more than " +
-                      std::to_string(std::numeric_limits<std::int32_t>::max())) +
-           "; drawing on to " + std::to_string(next));
-      owned_dmatrix wider(1, n_statistics, 1, next);
-      for (std::int32_t k = 1; k <= n_statistics; ++k)
-        for (std::int32_t j = 1; j <= m; ++j) wider[k][j] = columns[k][j];
-      columns = std::move(wider);
-      if (run.store) {
-        auto grown = std::make_unique<realization_store>(next, *contents);
-        copy_realizations(*run.store, *grown, m);
-        run.store = std::move(grown);
-        options.log = &run.store->log;
-      }
-      if (!flags.empty()) {
-        flags.resize(static_cast<std::size_t>(next) + 1, 0u);
-        options.fit_flags = flags.data();
-      }
-      if (step_result f =
-              run_realizations(setup, m + 1, next, columns.get(), g, options, hooks))
-        return *f;
-      m = next;
-    }
-    precise.chosen = m;
-    run.precise = precise;
-  }
-  run.result.pct = sorted_copy(columns.get(), m);
-  return run;
+  loop_course course(setup, g.state, contents, goal);
+  do {
+    if (step_result f = run_part(course, g, options, hooks)) return *f;
+  } while (draw_on(course, hooks.note));
+  return end_loop(std::move(course));
 }
 
 }  // namespace peakrisk

@@ -8,7 +8,9 @@
 //
 // With worker threads the calling thread draws while the workers finish
 // (hand_off.hpp), and finishes realizations itself whenever every slot in
-// flight is taken; every value is the same for any number of workers.
+// flight is taken; every value is the same for any number of workers. The
+// loop is the steps of loop_steps.hpp, which a driver that cannot wait
+// inside it (the web page) takes one by one.
 #pragma once
 
 #include <atomic>
