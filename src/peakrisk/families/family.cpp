@@ -114,11 +114,18 @@ double draw(const family_interval& t, double u) {
 double draw_log10(const family_interval& t, double u) {
   return std::visit([u](const auto& one) { return draw_log10(one, u); }, t.of);
 }
+void draws(lane_path path, const family_interval& t, std::int32_t count, dvec u, dvec x) {
+  std::visit([&](const auto& one) { draws(path, one, count, u, x); }, t.of);
+}
+void draws_log10(lane_path path, const family_interval& t, std::int32_t count, dvec u,
+                 dvec x) {
+  std::visit([&](const auto& one) { draws_log10(path, one, count, u, x); }, t.of);
+}
 void draws(const family_interval& t, std::int32_t count, dvec u, dvec x) {
-  std::visit([&](const auto& one) { draws(one, count, u, x); }, t.of);
+  draws(widest_lane_path(), t, count, u, x);
 }
 void draws_log10(const family_interval& t, std::int32_t count, dvec u, dvec x) {
-  std::visit([&](const auto& one) { draws_log10(one, count, u, x); }, t.of);
+  draws_log10(widest_lane_path(), t, count, u, x);
 }
 
 }  // namespace peakrisk

@@ -14,6 +14,7 @@
 #include "peakrisk/families/lognormal.hpp"
 #include "peakrisk/families/weibull.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
@@ -57,8 +58,13 @@ struct family_interval {
   bool empty = true;  // the interval has no probability: draw nothing
 };
 family_interval truncate(const family_fit& fit, double lo, double hi);
+// The array forms (x may be u) take a path of numeric/lanes.hpp that the
+// processor has, or the widest it has: the same bits on every path.
 double draw(const family_interval& t, double u);
 double draw_log10(const family_interval& t, double u);
+void draws(lane_path path, const family_interval& t, std::int32_t count, dvec u, dvec x);
+void draws_log10(lane_path path, const family_interval& t, std::int32_t count, dvec u,
+                 dvec x);
 void draws(const family_interval& t, std::int32_t count, dvec u, dvec x);
 void draws_log10(const family_interval& t, std::int32_t count, dvec u, dvec x);
 

@@ -7,6 +7,7 @@
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/small_solve.hpp"
 #include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/families/internal/year_lanes.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/owned.hpp"
 
@@ -15,8 +16,6 @@ namespace peakrisk {
 using families_detail::log1mexp;
 
 namespace {
-
-constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // phi(w) = log1p(w)/w given L = log1p(w).
 double phi_of(double w, double l) {
@@ -215,19 +214,9 @@ gev_interval truncate(gev_dist d, double lo, double hi) {
 
 namespace {
 
-// (e^a - 1)/a for |a| <= 0.1: sum of a^k/(k+1)!, k = 0..10.
-double excess_series(double a) {
-  constexpr double c[11] = {1.0,          1.0 / 2,       1.0 / 6,       1.0 / 24,
-                            1.0 / 120,    1.0 / 720,     1.0 / 5040,    1.0 / 40320,
-                            1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800};
-  double r = c[10];
-  for (int k = 9; k >= 0; --k) r = c[k] + a * r;
-  return r;
-}
-
 // x from L = ln y, or (exp form) from e = exp(-shape L) already taken.
 double x_by_series(const gev_interval& t, double l) {
-  return t.d.location - t.d.scale * l * excess_series(-t.d.shape * l);
+  return t.d.location - t.d.scale * l * families_detail::excess_series(-t.d.shape * l);
 }
 double x_by_exp(const gev_interval& t, double e) {
   return t.d.location + t.scale_over_shape * (e - 1.0);
@@ -246,24 +235,13 @@ double draw_log10(const gev_interval& t, double u) {
   return clamp(portable_log10(draw(t, u)), t.log10_lo, t.log10_hi);
 }
 
-void draws(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
-  minus_log_lowers(t.m, count, u, x);
-  portable_logs(count, x, x);
-  if (t.series) {
-    for (std::int32_t i = 1; i <= count; ++i)
-      x[i] = clamp(x_by_series(t, x[i]), t.m.lo, t.m.hi);
-    return;
-  }
-  for (std::int32_t i = 1; i <= count; ++i) x[i] *= -t.d.shape;
-  portable_exps(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(x_by_exp(t, x[i]), t.m.lo, t.m.hi);
+void draws(lane_path path, const gev_interval& t, std::int32_t count, dvec u, dvec x) {
+  families_detail::years_on_path(path, t, false, count, u, x);
 }
 
-void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
-  draws(t, count, u, x);
-  portable_log10s(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.log10_lo, t.log10_hi);
+void draws_log10(lane_path path, const gev_interval& t, std::int32_t count, dvec u,
+                 dvec x) {
+  families_detail::years_on_path(path, t, true, count, u, x);
 }
 
 double log_likelihood(gev_dist d, std::int32_t n, dvec x) {

@@ -5,6 +5,7 @@
 #include "peakrisk/families/internal/root.hpp"
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/families/internal/year_lanes.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
@@ -72,17 +73,13 @@ double draw_log10(const gumbel_interval& t, double u) {
   return clamp(portable_log10(draw(t, u)), t.log10_lo, t.log10_hi);
 }
 
-void draws(const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
-  minus_log_lowers(t.m, count, u, x);
-  portable_logs(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(t.d.location - t.d.scale * x[i], t.m.lo, t.m.hi);
+void draws(lane_path path, const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
+  families_detail::years_on_path(path, t, false, count, u, x);
 }
 
-void draws_log10(const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
-  draws(t, count, u, x);
-  portable_log10s(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.log10_lo, t.log10_hi);
+void draws_log10(lane_path path, const gumbel_interval& t, std::int32_t count, dvec u,
+                 dvec x) {
+  families_detail::years_on_path(path, t, true, count, u, x);
 }
 
 double log_likelihood(gumbel_dist d, std::int32_t n, dvec x) {

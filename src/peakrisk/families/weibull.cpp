@@ -6,6 +6,7 @@
 #include "peakrisk/families/internal/root.hpp"
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/families/internal/year_lanes.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
@@ -85,20 +86,14 @@ double draw_log10(const weibull_interval& t, double u) {
                t.log10_hi);
 }
 
-void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
-  minus_log_uppers(t.m, count, u, x);
-  portable_logs(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] *= t.inv_shape;
-  portable_exps(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(t.d.scale * x[i], t.m.lo, t.m.hi);
+void draws(lane_path path, const weibull_interval& t, std::int32_t count, dvec u,
+           dvec x) {
+  families_detail::years_on_path(path, t, false, count, u, x);
 }
 
-void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
-  minus_log_uppers(t.m, count, u, x);
-  portable_logs(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(t.log10_scale + x[i] * t.log10e_over_shape, t.log10_lo, t.log10_hi);
+void draws_log10(lane_path path, const weibull_interval& t, std::int32_t count, dvec u,
+                 dvec x) {
+  families_detail::years_on_path(path, t, true, count, u, x);
 }
 
 double log_likelihood(weibull_dist d, std::int32_t n, dvec x) {
@@ -150,7 +145,7 @@ family_fit fit_weibull(std::int32_t n, dvec x) {
   f.parameters[1] = scale;
   f.iterations = root.evaluations;
   if (!root.converged) f.flags |= fit_not_converged;
-  f.log_likelihood = log_likelihood({k, scale}, n, x);
+  f.log_likelihood = log_likelihood(weibull_dist{k, scale}, n, x);
   return f;
 }
 

@@ -55,9 +55,10 @@ void draw_family_values(std::int32_t count, ivec values, generator& g) {
   draw_table_values(1, largest_table_value, count, values, g);
 }
 
-void family_years_log10(const family_years& f, std::int32_t count, ivec values, dvec z) {
+void family_years_log10(lane_path path, const family_years& f, std::int32_t count,
+                        ivec values, dvec z) {
   for (std::int32_t i = 1; i <= count; ++i) z[i] = uniform01_of(values[i]);
-  draws_log10(f.years, count, z, z);
+  draws_log10(path, f.years, count, z, z);
 }
 
 void family_years_of(const family_years& f, std::int32_t count, ivec values, dvec x) {

@@ -60,7 +60,7 @@ inline double high_bits(double a) {
 
 // s + e = a + b exactly.
 template <class V>
-void two_sum(V a, V b, V* s, V* e) {
+[[gnu::always_inline]] inline void two_sum(V a, V b, V* s, V* e) {
   *s = a + b;
   const V bb = *s - a;
   *e = (a - (*s - bb)) + (b - bb);
@@ -68,7 +68,7 @@ void two_sum(V a, V b, V* s, V* e) {
 
 // The same when |a| >= |b|.
 template <class V>
-void fast_two_sum(V a, V b, V* s, V* e) {
+[[gnu::always_inline]] inline void fast_two_sum(V a, V b, V* s, V* e) {
   *s = a + b;
   *e = b - (*s - a);
 }
@@ -76,7 +76,7 @@ void fast_two_sum(V a, V b, V* s, V* e) {
 // a = hi + lo exactly, hi with the first 26 significant bits of a (so that
 // the product of two such is exact) and lo the remaining 27.
 template <class V>
-void split(V a, V* hi, V* lo) {
+[[gnu::always_inline]] inline void split(V a, V* hi, V* lo) {
   *hi = high_bits(a);
   *lo = a - *hi;
 }
@@ -118,20 +118,23 @@ struct log10_row {
   V c, inv_hi, inv_lo, t_hi, t_lo;
 };
 
-// The table look-ups of twin<V> (twin.hpp), from those of V.
+// The table look-ups of twin<V> (twin.hpp), from those of V (inlined, so
+// that the twin stays in registers).
 template <class V>
-void exp_table(twin<V> kd, int* m, twin<V>* th, twin<V>* tl) {
+[[gnu::always_inline]] inline void exp_table(twin<V> kd, int* m, twin<V>* th,
+                                             twin<V>* tl) {
   exp_table(kd.a, m, &th->a, &tl->a);
   exp_table(kd.b, m + V::n, &th->b, &tl->b);
 }
 template <class V>
-void log_table(twin<V> x, twin<V>* z, twin<V>* kd, twin<V>* inv, twin<V>* l_hi,
-               twin<V>* l_lo) {
+[[gnu::always_inline]] inline void log_table(twin<V> x, twin<V>* z, twin<V>* kd,
+                                             twin<V>* inv, twin<V>* l_hi, twin<V>* l_lo) {
   log_table(x.a, &z->a, &kd->a, &inv->a, &l_hi->a, &l_lo->a);
   log_table(x.b, &z->b, &kd->b, &inv->b, &l_hi->b, &l_lo->b);
 }
 template <class V>
-void log10_table(twin<V> x, twin<V>* z, twin<V>* kd, log10_row<twin<V>>* row) {
+[[gnu::always_inline]] inline void log10_table(twin<V> x, twin<V>* z, twin<V>* kd,
+                                               log10_row<twin<V>>* row) {
   log10_row<V> a, b;
   log10_table(x.a, &z->a, &kd->a, &a);
   log10_table(x.b, &z->b, &kd->b, &b);

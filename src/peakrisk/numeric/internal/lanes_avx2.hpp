@@ -72,6 +72,17 @@ inline v4 ones_above(v4 a, double b) {
   return _mm256_and_pd(_mm256_cmp_pd(a.v, _mm256_set1_pd(b), _CMP_GT_OQ),
                        _mm256_set1_pd(1.0));
 }
+inline v4 square_root(v4 a) {
+  return _mm256_sqrt_pd(a.v);
+}
+inline v4 if_less(v4 x, v4 y, v4 a, v4 b) {
+  return _mm256_blendv_pd(b.v, a.v, _mm256_cmp_pd(x.v, y.v, _CMP_LT_OQ));
+}
+inline int within_lanes(v4 a, double lo, double hi) {
+  return _mm256_movemask_pd(
+      _mm256_and_pd(_mm256_cmp_pd(a.v, _mm256_set1_pd(lo), _CMP_GE_OQ),
+                    _mm256_cmp_pd(a.v, _mm256_set1_pd(hi), _CMP_LE_OQ)));
+}
 
 }  // namespace
 

@@ -79,6 +79,16 @@ inline v8 ones_above(v8 a, double b) {
   return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a.v, _mm512_set1_pd(b), _CMP_GT_OQ),
                              _mm512_set1_pd(1.0));
 }
+inline v8 square_root(v8 a) {
+  return _mm512_sqrt_pd(a.v);
+}
+inline v8 if_less(v8 x, v8 y, v8 a, v8 b) {
+  return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x.v, y.v, _CMP_LT_OQ), b.v, a.v);
+}
+inline int within_lanes(v8 a, double lo, double hi) {
+  return _mm512_cmp_pd_mask(a.v, _mm512_set1_pd(lo), _CMP_GE_OQ) &
+         _mm512_cmp_pd_mask(a.v, _mm512_set1_pd(hi), _CMP_LE_OQ);
+}
 
 }  // namespace
 
