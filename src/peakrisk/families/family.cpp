@@ -26,17 +26,21 @@ auto with_params(const family_fit& fit, F f) {
 
 }  // namespace
 
-family_fit fit_family(family f, std::int32_t n, dvec x) {
+family_fit fit_family(lane_path path, family f, std::int32_t n, dvec x) {
   switch (f) {
     case family::weibull:
-      return fit_weibull(n, x);
+      return fit_weibull(path, n, x);
     case family::gumbel:
-      return fit_gumbel(n, x);
+      return fit_gumbel(path, n, x);
     case family::gev:
-      return fit_gev(n, x);
+      return fit_gev(path, n, x);
     default:
-      return fit_lognormal(n, x);
+      return fit_lognormal(path, n, x);
   }
+}
+
+family_fit fit_family(family f, std::int32_t n, dvec x) {
+  return fit_family(widest_lane_path(), f, n, x);
 }
 
 tail_values tails_of(const family_fit& fit, double x) {

@@ -19,7 +19,10 @@
 namespace peakrisk {
 
 // The maximum-likelihood fit of x[1..n] (any order, ties allowed, n >= 1,
-// positive values): the rules of fit.hpp.
+// positive values): the rules of fit.hpp. Its array work on a path of
+// numeric/lanes.hpp that the processor has, or on the widest it has: the
+// same bits on every path.
+family_fit fit_family(lane_path path, family f, std::int32_t n, dvec x);
 family_fit fit_family(family f, std::int32_t n, dvec x);
 
 // The fitted distribution's functions (fit.parameters of a fitted fit).

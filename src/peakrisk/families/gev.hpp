@@ -92,7 +92,7 @@ void draws(lane_path path, const gev_interval& t, std::int32_t count, dvec u, dv
 void draws_log10(lane_path path, const gev_interval& t, std::int32_t count, dvec u,
                  dvec x);
 
-family_fit fit_gev(std::int32_t n, dvec x);
+family_fit fit_gev(lane_path path, std::int32_t n, dvec x);
 inline gev_dist gev_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1], f.parameters[2]};
 }

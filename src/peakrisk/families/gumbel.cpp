@@ -88,7 +88,7 @@ double log_likelihood(gumbel_dist d, std::int32_t n, dvec x) {
   return s;
 }
 
-family_fit fit_gumbel(std::int32_t n, dvec x) {
+family_fit fit_gumbel(lane_path path, std::int32_t n, dvec x) {
   family_fit f;
   f.id = family::gumbel;
   f.n = n;
@@ -107,7 +107,7 @@ family_fit fit_gumbel(std::int32_t n, dvec x) {
   auto weights = [&](double s) {
     const double r = -1.0 / s;
     for (std::int32_t i = 1; i <= n; ++i) w[i] = (d[i] - dmin) * r;
-    portable_exps(n, w.get(), w.get());
+    portable_exps(path, n, w.get(), w.get());
     double a = 0.0;
     for (std::int32_t i = 1; i <= n; ++i) a += w[i];
     return a;

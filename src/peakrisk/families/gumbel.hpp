@@ -54,7 +54,7 @@ void draws(lane_path path, const gumbel_interval& t, std::int32_t count, dvec u,
 void draws_log10(lane_path path, const gumbel_interval& t, std::int32_t count, dvec u,
                  dvec x);
 
-family_fit fit_gumbel(std::int32_t n, dvec x);
+family_fit fit_gumbel(lane_path path, std::int32_t n, dvec x);
 inline gumbel_dist gumbel_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1]};
 }

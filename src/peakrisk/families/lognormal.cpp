@@ -147,7 +147,7 @@ double log_likelihood(lognormal_dist d, std::int32_t n, dvec x) {
   return s;
 }
 
-family_fit fit_lognormal(std::int32_t n, dvec x) {
+family_fit fit_lognormal(lane_path path, std::int32_t n, dvec x) {
   family_fit f;
   f.id = family::lognormal;
   f.n = n;
@@ -158,7 +158,7 @@ family_fit fit_lognormal(std::int32_t n, dvec x) {
     return f;
   }
   owned_dvector y(1, n);
-  portable_logs(n, x, y.get());
+  portable_logs(path, n, x, y.get());
   double mu, variance;
   moment(y.get(), n, &mu, &variance);
   const double sigma = std::sqrt(variance * (n - 1) / n);

@@ -66,7 +66,7 @@ void draws_log10(lane_path path, const lognormal_interval& t, std::int32_t count
                  dvec x);
 
 // The fit of x[1..n], n >= 1, every x[i] > 0 (any order).
-family_fit fit_lognormal(std::int32_t n, dvec x);
+family_fit fit_lognormal(lane_path path, std::int32_t n, dvec x);
 inline lognormal_dist lognormal_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1]};
 }

@@ -102,7 +102,7 @@ double log_likelihood(weibull_dist d, std::int32_t n, dvec x) {
   return s;
 }
 
-family_fit fit_weibull(std::int32_t n, dvec x) {
+family_fit fit_weibull(lane_path path, std::int32_t n, dvec x) {
   family_fit f;
   f.id = family::weibull;
   f.n = n;
@@ -114,7 +114,7 @@ family_fit fit_weibull(std::int32_t n, dvec x) {
   }
   // y = ln x - max ln x <= 0, so that no weight overflows.
   owned_dvector y(1, n), w(1, n);
-  portable_logs(n, x, y.get());
+  portable_logs(path, n, x, y.get());
   const double top = portable_log(shape.max);
   for (std::int32_t i = 1; i <= n; ++i) y[i] -= top;
   double mean, variance;
@@ -122,7 +122,7 @@ family_fit fit_weibull(std::int32_t n, dvec x) {
   // The weights w = exp(k y) and their sum.
   auto weights = [&](double k) {
     for (std::int32_t i = 1; i <= n; ++i) w[i] = k * y[i];
-    portable_exps(n, w.get(), w.get());
+    portable_exps(path, n, w.get(), w.get());
     double a = 0.0;
     for (std::int32_t i = 1; i <= n; ++i) a += w[i];
     return a;

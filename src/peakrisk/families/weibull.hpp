@@ -64,7 +64,7 @@ void draws(lane_path path, const weibull_interval& t, std::int32_t count, dvec u
 void draws_log10(lane_path path, const weibull_interval& t, std::int32_t count, dvec u,
                  dvec x);
 
-family_fit fit_weibull(std::int32_t n, dvec x);  // every x[i] > 0
+family_fit fit_weibull(lane_path path, std::int32_t n, dvec x);  // every x[i] > 0
 inline weibull_dist weibull_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1]};
 }

@@ -37,10 +37,10 @@ double interval_probability(const family_interval& t) {
   return std::visit([](const auto& one) { return one.m.width; }, t.of);
 }
 
-family_years resample_family_years(const family_years& record, std::int32_t n, dvec x,
-                                   double lo, double hi) {
+family_years resample_family_years(lane_path path, const family_years& record,
+                                   std::int32_t n, dvec x, double lo, double hi) {
   family_years f;
-  const family_fit own = fit_family(record.fit.id, n, x);
+  const family_fit own = fit_family(path, record.fit.id, n, x);
   f.fit = fit_or_fallback(own, record.fit);
   if (!fitted(own)) {
     f.years = record.years;

@@ -61,9 +61,9 @@ step_result check_record_family(const run_setup& setup);
 double interval_probability(const family_interval& t);
 
 // The fit of the resample x[1..n] (sorted) by the rules above, record
-// being record_family_years of the run.
-family_years resample_family_years(const family_years& record, std::int32_t n, dvec x,
-                                   double lo, double hi);
+// being record_family_years of the run, on the path's lanes.
+family_years resample_family_years(lane_path path, const family_years& record,
+                                   std::int32_t n, dvec x, double lo, double hi);
 
 // The table values of count years, every one accepted, into values[1..count].
 void draw_family_values(std::int32_t count, ivec values, generator& g);

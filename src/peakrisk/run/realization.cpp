@@ -260,8 +260,8 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
   // A family run fits the resample here, on the finishing thread.
   family_years fitted_years;
   if (plan.family) {
-    fitted_years =
-        resample_family_years(plan.record, plan.n_peaks, record, plan.lo, plan.hi);
+    fitted_years = resample_family_years(plan.lanes, plan.record, plan.n_peaks, record,
+                                         plan.lo, plan.hi);
     if (plan.fit_flags != nullptr) plan.fit_flags[j] = fitted_years.fit.flags;
     if (log != nullptr)
       for (std::int32_t p = 1; p <= log->n_parameters; ++p)

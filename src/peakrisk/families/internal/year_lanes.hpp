@@ -25,7 +25,7 @@
 #include "peakrisk/distributions/internal/qnormal_body.hpp"
 #include "peakrisk/families/gev.hpp"
 #include "peakrisk/families/gumbel.hpp"
-#include "peakrisk/families/internal/draws_wide.hpp"
+#include "peakrisk/families/internal/lanes_wide.hpp"
 #include "peakrisk/families/lognormal.hpp"
 #include "peakrisk/families/weibull.hpp"
 #include "peakrisk/numeric/arrays.hpp"
