@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "peakrisk/families/internal/small_solve.hpp"
+#include "peakrisk/families/internal/year_lanes.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 
 namespace peakrisk {
@@ -124,6 +125,22 @@ void draws(lane_path path, const family_interval& t, std::int32_t count, dvec u,
 void draws_log10(lane_path path, const family_interval& t, std::int32_t count, dvec u,
                  dvec x) {
   std::visit([&](const auto& one) { draws_log10(path, one, count, u, x); }, t.of);
+}
+void draws(lane_path path, const family_interval& t, std::int32_t count, ivec values,
+           dvec x) {
+  std::visit(
+      [&](const auto& one) {
+        families_detail::years_on_path(path, one, false, count, {{}, values}, x);
+      },
+      t.of);
+}
+void draws_log10(lane_path path, const family_interval& t, std::int32_t count,
+                 ivec values, dvec x) {
+  std::visit(
+      [&](const auto& one) {
+        families_detail::years_on_path(path, one, true, count, {{}, values}, x);
+      },
+      t.of);
 }
 void draws(const family_interval& t, std::int32_t count, dvec u, dvec x) {
   draws(widest_lane_path(), t, count, u, x);

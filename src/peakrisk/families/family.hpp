@@ -70,5 +70,11 @@ void draws_log10(lane_path path, const family_interval& t, std::int32_t count, d
                  dvec x);
 void draws(const family_interval& t, std::int32_t count, dvec u, dvec x);
 void draws_log10(const family_interval& t, std::int32_t count, dvec u, dvec x);
+// The same from the table values values[1..count] of random/uniform.hpp,
+// each year's uniform uniform01_of(values[i]) formed in the lanes too.
+void draws(lane_path path, const family_interval& t, std::int32_t count, ivec values,
+           dvec x);
+void draws_log10(lane_path path, const family_interval& t, std::int32_t count,
+                 ivec values, dvec x);
 
 }  // namespace peakrisk

@@ -241,12 +241,12 @@ double draw_log10(const gev_interval& t, double u) {
 }
 
 void draws(lane_path path, const gev_interval& t, std::int32_t count, dvec u, dvec x) {
-  families_detail::years_on_path(path, t, false, count, u, x);
+  families_detail::years_on_path(path, t, false, count, {u, {}}, x);
 }
 
 void draws_log10(lane_path path, const gev_interval& t, std::int32_t count, dvec u,
                  dvec x) {
-  families_detail::years_on_path(path, t, true, count, u, x);
+  families_detail::years_on_path(path, t, true, count, {u, {}}, x);
 }
 
 double log_likelihood(gev_dist d, std::int32_t n, dvec x) {

@@ -14,19 +14,19 @@
 namespace peakrisk::families_detail {
 
 std::int32_t years_avx2(const lognormal_interval& t, bool log10, std::int32_t first,
-                        std::int32_t count, dvec u, dvec x) {
+                        std::int32_t count, const year_uniforms& u, dvec x) {
   return years_blocks<v4>(t, log10, first, count, u, x);
 }
 std::int32_t years_avx2(const weibull_interval& t, bool log10, std::int32_t first,
-                        std::int32_t count, dvec u, dvec x) {
+                        std::int32_t count, const year_uniforms& u, dvec x) {
   return years_blocks<v4>(t, log10, first, count, u, x);
 }
 std::int32_t years_avx2(const gumbel_interval& t, bool log10, std::int32_t first,
-                        std::int32_t count, dvec u, dvec x) {
+                        std::int32_t count, const year_uniforms& u, dvec x) {
   return years_blocks<v4>(t, log10, first, count, u, x);
 }
 std::int32_t years_avx2(const gev_interval& t, bool log10, std::int32_t first,
-                        std::int32_t count, dvec u, dvec x) {
+                        std::int32_t count, const year_uniforms& u, dvec x) {
   return years_blocks<v4>(t, log10, first, count, u, x);
 }
 

@@ -1,9 +1,5 @@
 #include "peakrisk/run/family_years.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "peakrisk/run/text.hpp"
 
 namespace peakrisk {
@@ -59,36 +55,13 @@ void draw_family_values(std::int32_t count, ivec values, generator& g) {
   draw_table_values(1, largest_table_value, count, values, g);
 }
 
-namespace {
-
-// u[i] = uniform01_of(values[i]), i = 1..count: on SSE2 two at a time, the
-// same operations on each lane (the cap as a minimum, which picks the same
-// value): one at a time the loop took 4 % of a family run on one thread,
-// so under 1 %.
-void uniforms_of(std::int32_t count, ivec values, dvec u) {
-  std::int32_t i = 1;
-#if defined(__SSE2__)
-  const __m128d smallest = _mm_set1_pd(uniform01_smallest);
-  const __m128d cap = _mm_set1_pd(uniform01_largest);
-  for (; i + 1 <= count; i += 2) {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&values[i]));
-    _mm_storeu_pd(&u[i], _mm_min_pd(_mm_mul_pd(smallest, _mm_cvtepi32_pd(v)), cap));
-  }
-#endif
-  for (; i <= count; ++i) u[i] = uniform01_of(values[i]);
-}
-
-}  // namespace
-
 void family_years_log10(lane_path path, const family_years& f, std::int32_t count,
                         ivec values, dvec z) {
-  uniforms_of(count, values, z);
-  draws_log10(path, f.years, count, z, z);
+  draws_log10(path, f.years, count, values, z);
 }
 
 void family_years_of(const family_years& f, std::int32_t count, ivec values, dvec x) {
-  uniforms_of(count, values, x);
-  draws(f.years, count, x, x);
+  draws(widest_lane_path(), f.years, count, values, x);
 }
 
 resample_fit_counts count_fits(const std::vector<std::uint32_t>& flags, std::int32_t m) {

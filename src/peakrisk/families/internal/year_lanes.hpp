@@ -34,6 +34,7 @@
 #include "peakrisk/numeric/internal/exp_log_rows_sse2.hpp"
 #include "peakrisk/numeric/internal/twin.hpp"
 #include "peakrisk/numeric/lanes.hpp"
+#include "peakrisk/random/uniform.hpp"
 
 namespace peakrisk::families_detail {
 
@@ -60,6 +61,15 @@ inline double clamp_one(double v, double lo, double hi) {
 template <class V>
 [[gnu::always_inline]] inline V clamped(V v, double lo, double hi) {
   return if_less(v, V(lo), V(lo), if_less(V(hi), v, V(hi), v));
+}
+
+// The uniforms of lanes i.. (lanes_wide.hpp): from the table values as
+// uniform01_of forms each, the cap as the same selection.
+template <class V>
+[[gnu::always_inline]] inline V uniforms_at(const year_uniforms& u, std::int32_t i) {
+  if (u.values.block == nullptr) return V::load(&u.u[i]);
+  const V r = V(uniform01_smallest) * V::load_int32s(&u.values[i]);
+  return if_less(V(uniform01_largest), r, V(uniform01_largest), r);
 }
 
 // The logarithm, where *valid marks its argument a normal positive double.
@@ -184,11 +194,18 @@ struct gev_years {
   const gev_interval& t;
   [[gnu::always_inline]] V operator()(V u, int* valid) const {
     const V l = log_of(minus_log_held(t.m, true, u, valid), valid);
-    const V x =
-        t.series ? V(t.d.location) - V(t.d.scale) * l * excess_series(V(-t.d.shape) * l)
-                 : V(t.d.location) + V(t.scale_over_shape) *
-                                         (exp_of(l * V(-t.d.shape), valid) - V(1.0));
-    return clamped(x, t.m.lo, t.m.hi);
+    if (t.series)
+      return clamped(
+          V(t.d.location) - V(t.d.scale) * l * excess_series(V(-t.d.shape) * l), t.m.lo,
+          t.m.hi);
+    // The logarithm of a normal double lies in [-708.4, 709.8]: for a shape
+    // within 0.99 of 0 (every fitted one, held to [-1/2, 1/2]) its product
+    // with the shape lies inside the exponential's lanes without a test.
+    const V a = l * V(-t.d.shape);
+    const V e =
+        t.d.shape >= -0.99 && t.d.shape <= 0.99 ? exp_lanes{}(a) : exp_of(a, valid);
+    return clamped(V(t.d.location) + V(t.scale_over_shape) * (e - V(1.0)), t.m.lo,
+                   t.m.hi);
   }
   double one(double u) const { return draw(t, u); }
 };
@@ -197,12 +214,12 @@ struct gev_years {
 // fits (x may be u), the lanes not marked valid by years.one; the first i
 // not done.
 template <class V, class Years>
-std::int32_t years_in_blocks(std::int32_t first, std::int32_t count, dvec u, dvec x,
-                             const Years& years) {
+std::int32_t years_in_blocks(std::int32_t first, std::int32_t count,
+                             const year_uniforms& u, dvec x, const Years& years) {
   constexpr int n = V::n, all = static_cast<int>((1ull << n) - 1);
   std::int32_t i = first;
   for (; i + n - 1 <= count; i += n) {
-    const V v = V::load(&u[i]);
+    const V v = uniforms_at<V>(u, i);
     int valid = all;
     const V r = years(v, &valid);
     if (valid == all) {
@@ -224,17 +241,21 @@ std::int32_t years_in_blocks(std::int32_t first, std::int32_t count, dvec u, dve
 // sure of by portable_log10 of the year, those whose year is not valid by
 // draw_log10. The first i not done.
 template <class V, class Years>
-std::int32_t log10_years_in_blocks(std::int32_t first, std::int32_t count, dvec u, dvec y,
-                                   const Years& years) {
+std::int32_t log10_years_in_blocks(std::int32_t first, std::int32_t count,
+                                   const year_uniforms& u, dvec y, const Years& years) {
   constexpr int n = V::n, all = static_cast<int>((1ull << n) - 1);
   const double lo = years.t.log10_lo, hi = years.t.log10_hi;
+  const bool short_range = years.t.m.lo >= 0x1p-60 && years.t.m.hi <= 0x1p60;
   std::int32_t i = first;
   for (; i + n - 1 <= count; i += n) {
-    const V v = V::load(&u[i]);
+    const V v = uniforms_at<V>(u, i);
     int valid = all, sure;
     const V x = years(v, &valid);
     const V r = clamped(log10_short(x, &sure), lo, hi);
-    sure &= valid & within_lanes(x, 0x1p-60, 0x1p60);
+    // The short path's range, tested only where the interval leaves it (a
+    // valid year lies in the interval; a NaN fails the path's own test).
+    sure &= valid;
+    if (!short_range) sure &= within_lanes(x, 0x1p-60, 0x1p60);
     if (sure == all) {
       store(&y[i], r);
       continue;
@@ -258,7 +279,7 @@ std::int32_t log10_years_in_blocks(std::int32_t first, std::int32_t count, dvec 
 // faster than two on every path), then in two and in one for what is left.
 template <template <class> class Years, class V, class Interval>
 std::int32_t years_side_by_side(const Interval& t, std::int32_t first, std::int32_t count,
-                                dvec u, dvec x) {
+                                const year_uniforms& u, dvec x) {
   first = years_in_blocks<twin<twin<V>>>(first, count, u, x, Years<twin<twin<V>>>{t});
   first = years_in_blocks<twin<V>>(first, count, u, x, Years<twin<V>>{t});
   return years_in_blocks<V>(first, count, u, x, Years<V>{t});
@@ -266,7 +287,8 @@ std::int32_t years_side_by_side(const Interval& t, std::int32_t first, std::int3
 
 template <template <class> class Years, class V, class Interval>
 std::int32_t log10_years_side_by_side(const Interval& t, std::int32_t first,
-                                      std::int32_t count, dvec u, dvec y) {
+                                      std::int32_t count, const year_uniforms& u,
+                                      dvec y) {
   first =
       log10_years_in_blocks<twin<twin<V>>>(first, count, u, y, Years<twin<twin<V>>>{t});
   first = log10_years_in_blocks<twin<V>>(first, count, u, y, Years<twin<V>>{t});
@@ -277,25 +299,25 @@ std::int32_t log10_years_side_by_side(const Interval& t, std::int32_t first,
 // decimal logarithms, from first.
 template <class V>
 std::int32_t years_blocks(const lognormal_interval& t, bool log10, std::int32_t first,
-                          std::int32_t count, dvec u, dvec x) {
+                          std::int32_t count, const year_uniforms& u, dvec x) {
   return log10 ? years_side_by_side<lognormal_log10_years, V>(t, first, count, u, x)
                : years_side_by_side<lognormal_years, V>(t, first, count, u, x);
 }
 template <class V>
 std::int32_t years_blocks(const weibull_interval& t, bool log10, std::int32_t first,
-                          std::int32_t count, dvec u, dvec x) {
+                          std::int32_t count, const year_uniforms& u, dvec x) {
   return log10 ? years_side_by_side<weibull_log10_years, V>(t, first, count, u, x)
                : years_side_by_side<weibull_years, V>(t, first, count, u, x);
 }
 template <class V>
 std::int32_t years_blocks(const gumbel_interval& t, bool log10, std::int32_t first,
-                          std::int32_t count, dvec u, dvec x) {
+                          std::int32_t count, const year_uniforms& u, dvec x) {
   return log10 ? log10_years_side_by_side<gumbel_years, V>(t, first, count, u, x)
                : years_side_by_side<gumbel_years, V>(t, first, count, u, x);
 }
 template <class V>
 std::int32_t years_blocks(const gev_interval& t, bool log10, std::int32_t first,
-                          std::int32_t count, dvec u, dvec x) {
+                          std::int32_t count, const year_uniforms& u, dvec x) {
   return log10 ? log10_years_side_by_side<gev_years, V>(t, first, count, u, x)
                : years_side_by_side<gev_years, V>(t, first, count, u, x);
 }
@@ -305,7 +327,7 @@ std::int32_t years_blocks(const gev_interval& t, bool log10, std::int32_t first,
 // the scalar one, then the one-value form for the last few.
 template <class Interval>
 void years_on_path(lane_path path, const Interval& t, bool log10, std::int32_t count,
-                   dvec u, dvec x) {
+                   const year_uniforms& u, dvec x) {
   std::int32_t i = 1;
 #if defined(PEAKRISK_WIDE_LANES)
   if (path == lane_path::avx512) i = years_avx512(t, log10, i, count, u, x);
@@ -314,7 +336,10 @@ void years_on_path(lane_path path, const Interval& t, bool log10, std::int32_t c
 #if defined(__SSE2__)
   if (path != lane_path::scalar) i = years_blocks<d2>(t, log10, i, count, u, x);
 #endif
-  for (; i <= count; ++i) x[i] = log10 ? draw_log10(t, u[i]) : draw(t, u[i]);
+  for (; i <= count; ++i) {
+    const double v = u.values.block != nullptr ? uniform01_of(u.values[i]) : u.u[i];
+    x[i] = log10 ? draw_log10(t, v) : draw(t, v);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ struct v4 {
   v4(double a) : v(_mm256_set1_pd(a)) {}  // NOLINT: constants broadcast
   v4(__m256d a) : v(a) {}                 // NOLINT
   static v4 load(const double* p) { return _mm256_loadu_pd(p); }
+  static v4 load_int32s(const std::int32_t* p) {
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
   // 2^m[l] in lane l, for m[l] in -1022..1023.
   static v4 powers_of_two(const int* m) {
     const __m128i e = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)),

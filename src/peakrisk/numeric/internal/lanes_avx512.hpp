@@ -28,6 +28,9 @@ struct v8 {
   v8(double a) : v(_mm512_set1_pd(a)) {}  // NOLINT: constants broadcast
   v8(__m512d a) : v(a) {}                 // NOLINT
   static v8 load(const double* p) { return _mm512_loadu_pd(p); }
+  static v8 load_int32s(const std::int32_t* p) {
+    return _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  }
   // 2^m[l] in lane l, for m[l] in -1022..1023.
   static v8 powers_of_two(const int* m) {
     const __m256i e = _mm256_add_epi32(

@@ -22,6 +22,10 @@ struct d2 {
   d2(double a) : v(_mm_set1_pd(a)) {}  // NOLINT: constants broadcast
   d2(__m128d a) : v(a) {}              // NOLINT
   static d2 load(const double* p) { return _mm_loadu_pd(p); }
+  // The int32s p[0..1], each exactly.
+  static d2 load_int32s(const std::int32_t* p) {
+    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+  }
   // 2^m[l] in lane l, for m[l] in -1022..1023.
   static d2 powers_of_two(const int* m) {
     auto power = [](int e) {

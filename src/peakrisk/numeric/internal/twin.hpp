@@ -18,6 +18,9 @@ struct twin {
   twin(double x) : a(x), b(x) {}  // NOLINT: constants broadcast
   twin(V x, V y) : a(x), b(y) {}
   static twin load(const double* p) { return {V::load(p), V::load(p + V::n)}; }
+  static twin load_int32s(const std::int32_t* p) {
+    return {V::load_int32s(p), V::load_int32s(p + V::n)};
+  }
   static twin powers_of_two(const int* m) {
     return {V::powers_of_two(m), V::powers_of_two(m + V::n)};
   }
