@@ -82,9 +82,16 @@ void draws_log10(lane_path path, const gumbel_interval& t, std::int32_t count, d
   families_detail::years_on_path(path, t, true, count, {u, {}}, x);
 }
 
+// log_pdf point by point, ln(scale) taken once and the exponentials by the
+// array form: the same values.
 double log_likelihood(gumbel_dist d, std::int32_t n, dvec x) {
+  owned_dvector e(1, n);
+  for (std::int32_t i = 1; i <= n; ++i) e[i] = -((x[i] - d.location) / d.scale);
+  portable_exps(n, e.get(), e.get());
+  const double minus_log_scale = -portable_log(d.scale);
   double s = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  for (std::int32_t i = 1; i <= n; ++i)
+    s += minus_log_scale - (x[i] - d.location) / d.scale - e[i];
   return s;
 }
 

@@ -141,10 +141,27 @@ void draws_log10(lane_path path, const lognormal_interval& t, std::int32_t count
   families_detail::years_on_path(path, t, true, count, {u, {}}, x);
 }
 
-double log_likelihood(lognormal_dist d, std::int32_t n, dvec x) {
+namespace {
+
+// The sum of log_pdf over x[1..n] given y[i] = portable_log(x[i]): the same
+// operations point by point, ln(sdlog) taken once.
+double log_likelihood_of_logs(lognormal_dist d, std::int32_t n, dvec x, dvec y) {
+  const double log_sd = portable_log(d.sdlog);
+  const double minus_infinity = -std::numeric_limits<double>::infinity();
   double s = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double z = (y[i] - d.meanlog) / d.sdlog;
+    s += x[i] > 0.0 ? -y[i] - log_sd - half_log_2pi - 0.5 * z * z : minus_infinity;
+  }
   return s;
+}
+
+}  // namespace
+
+double log_likelihood(lognormal_dist d, std::int32_t n, dvec x) {
+  owned_dvector y(1, n);
+  portable_logs(n, x, y.get());
+  return log_likelihood_of_logs(d, n, x, y.get());
 }
 
 family_fit fit_lognormal(lane_path path, std::int32_t n, dvec x) {
@@ -164,7 +181,7 @@ family_fit fit_lognormal(lane_path path, std::int32_t n, dvec x) {
   const double sigma = std::sqrt(variance * (n - 1) / n);
   f.parameters[0] = mu;
   f.parameters[1] = sigma;
-  f.log_likelihood = log_likelihood(lognormal_dist{mu, sigma}, n, x);
+  f.log_likelihood = log_likelihood_of_logs({mu, sigma}, n, x, y.get());
   return f;
 }
 

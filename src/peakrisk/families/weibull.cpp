@@ -96,9 +96,19 @@ void draws_log10(lane_path path, const weibull_interval& t, std::int32_t count, 
   families_detail::years_on_path(path, t, true, count, {u, {}}, x);
 }
 
+// log_pdf point by point, ln(shape / scale) taken once and the others by
+// the array forms: the same values.
 double log_likelihood(weibull_dist d, std::int32_t n, dvec x) {
+  owned_dvector lz(1, n), e(1, n);
+  for (std::int32_t i = 1; i <= n; ++i) lz[i] = x[i] / d.scale;
+  portable_logs(n, lz.get(), lz.get());
+  for (std::int32_t i = 1; i <= n; ++i) e[i] = d.shape * lz[i];
+  portable_exps(n, e.get(), e.get());
+  const double log_ratio = portable_log(d.shape / d.scale);
+  const double minus_infinity = -std::numeric_limits<double>::infinity();
   double s = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  for (std::int32_t i = 1; i <= n; ++i)
+    s += x[i] > 0.0 ? log_ratio + (d.shape - 1.0) * lz[i] - e[i] : minus_infinity;
   return s;
 }
 

@@ -111,9 +111,7 @@ template <class V>
   V s, e;
   two_sum(V(1.0), w, &s, &e);
   int valid = within_lanes(s, smallest_normal, largest);
-  V hi, lo;
-  log_parts(s, &hi, &lo);
-  const V lg = (hi + lo) + e / s;
+  const V lg = log_value(s) + e / s;
   const V aw = magnitude(w);
   const V neg_u = negated(z) * if_less(aw, V(1e-8), phi_near_zero(w), lg / w);
   valid &= within_lanes(neg_u, -707.0, 709.0);

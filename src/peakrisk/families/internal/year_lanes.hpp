@@ -76,9 +76,7 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline V log_of(V x, int* valid) {
   *valid &= within_lanes(x, smallest_normal, largest);
-  V hi, lo;
-  log_parts(x, &hi, &lo);
-  return hi + lo;
+  return log_value(x);
 }
 
 // The exponential, where *valid marks its argument in [-707, 709] (a normal

@@ -180,10 +180,12 @@ template <class V>
   *lo = e + (tl + (th * r2 + (tl * r + (th + tl) * w)));
 }
 
-// log(x) = hi + lo for finite x > 0 in every lane, within about 2^-68
-// relative, |lo| at most half an ulp of hi.
+// log(x) = s + rest for finite x > 0 in every lane, within about 2^-68
+// relative, rest far below s wherever s is not 0 (below 2^-40 |s|: z in a
+// bin beside 1 has k = 0 and log(inv) = 0, so s = r - r^2/2 there, and
+// elsewhere |log(x)| exceeds 2^-8).
 template <class V>
-[[gnu::always_inline]] inline void log_parts(V x, V* hi, V* lo) {
+[[gnu::always_inline]] inline void log_sum(V x, V* s, V* rest) {
   // x = 2^k z with z in [0.6875, 1.375): z near 1 always has k = 0, so that
   // log(x) near 0 is never the difference of two large terms.
   V z, kd, inv, l_hi, l_lo;
@@ -213,10 +215,29 @@ template <class V>
   V s2, e2, s3, e3;
   two_sum(s1, r, &s2, &e2);
   two_sum(s2, negated(V(0.5) * sh), &s3, &e3);
-  const V rest = (e2 + e3) + ((kd * V(ln2_lo) + l_lo) +
-                              ((p - V(0.5) * sl) + pl * ((V(1.0) - r) + r * r)));
-  // Normalized, so that lo is within half an ulp of hi (pow relies on it).
-  fast_two_sum(s3, rest, hi, lo);
+  *s = s3;
+  *rest = (e2 + e3) +
+          ((kd * V(ln2_lo) + l_lo) + ((p - V(0.5) * sl) + pl * ((V(1.0) - r) + r * r)));
+}
+
+// log(x) = hi + lo for finite x > 0 in every lane, within about 2^-68
+// relative, |lo| at most half an ulp of hi: log_sum normalized (pow relies
+// on it).
+template <class V>
+[[gnu::always_inline]] inline void log_parts(V x, V* hi, V* lo) {
+  V s, rest;
+  log_sum(x, &s, &rest);
+  fast_two_sum(s, rest, hi, lo);
+}
+
+// hi + lo of log_parts, the one-value form's result, with two operations
+// fewer: the fast two-sum of s and rest is exact (|rest| <= |s|, or s = 0),
+// so hi + lo is s + rest exactly and rounds to hi = s + rest rounded.
+template <class V>
+[[gnu::always_inline]] inline V log_value(V x) {
+  V s, rest;
+  log_sum(x, &s, &rest);
+  return s + rest;
 }
 
 // log10 from the parts of the logarithm: with 1 / ln(10) = c1 + c2, c1 in
@@ -306,9 +327,7 @@ struct exp_lanes {
 struct log_lanes {
   template <class V>
   [[gnu::always_inline]] V operator()(V v) const {
-    V hi, lo;
-    log_parts(v, &hi, &lo);
-    return hi + lo;
+    return log_value(v);
   }
 };
 
