@@ -121,8 +121,21 @@ template <class V>
   store(c.neg_u + at, neg_u);
   store(c.t + at, t);
   if (derivatives) {
-    const V p1 = if_less(aw, V(0.1), horner(series.d1, w), dphi_closed(w, lg));
-    const V p2 = if_less(aw, V(0.1), horner(series.d2, w), d2phi_closed(w, lg));
+    // phi' and phi'' by their series where |w| < 0.1 (0.1 less an ulp is the
+    // double below), closed otherwise: a block all on one side takes that
+    // form alone (the closed forms' divisions are most of the cost).
+    const int near = within_lanes(aw, 0.0, 0x1.9999999999999p-4);
+    V p1, p2;
+    if (near == all) {
+      p1 = horner(series.d1, w);
+      p2 = horner(series.d2, w);
+    } else if (near == 0) {
+      p1 = dphi_closed(w, lg);
+      p2 = d2phi_closed(w, lg);
+    } else {
+      p1 = if_less(aw, V(0.1), horner(series.d1, w), dphi_closed(w, lg));
+      p2 = if_less(aw, V(0.1), horner(series.d2, w), d2phi_closed(w, lg));
+    }
     V terms[9];
     point_terms(z, t, xi, V(1.0) / (V(1.0) + w), p1, p2, terms);
     for (int k = 0; k < 9; ++k) store(c.terms[k] + at, terms[k]);

@@ -132,17 +132,20 @@ template <class V>
   return if_less(p, V(0.5), z, negated(z));
 }
 
-// The years of each family (the one-value form's operations in its
-// order, the family's header explaining them): operator() gives the
-// lanes' values and marks in *valid those that are final, one(u) the value
-// of one argument.
+// The years of each family, in two stages (the one-value form's operations
+// in its order, the family's header explaining them): first(u) from the
+// uniforms, then(v) from its values to the year or its decimal logarithm;
+// each marks in *valid the lanes whose values it can give, and one(u) is
+// the one-value form for the others.
 
 template <class V>
 struct lognormal_years {
   const lognormal_interval& t;
-  [[gnu::always_inline]] V operator()(V u, int* valid) const {
-    const V a = V(t.d.meanlog) + V(t.d.sdlog) * deviate_lanes(t.m, u, valid);
-    return clamped(exp_of(a, valid), t.m.lo, t.m.hi);
+  [[gnu::always_inline]] V first(V u, int* valid) const {
+    return deviate_lanes(t.m, u, valid);
+  }
+  [[gnu::always_inline]] V then(V z, int* valid) const {
+    return clamped(exp_of(V(t.d.meanlog) + V(t.d.sdlog) * z, valid), t.m.lo, t.m.hi);
   }
   double one(double u) const { return draw(t, u); }
 };
@@ -150,9 +153,12 @@ struct lognormal_years {
 template <class V>
 struct lognormal_log10_years {
   const lognormal_interval& t;
-  [[gnu::always_inline]] V operator()(V u, int* valid) const {
-    const V a = V(t.d.meanlog) + V(t.d.sdlog) * deviate_lanes(t.m, u, valid);
-    return clamped(a * V(inv_ln10), t.log10_lo, t.log10_hi);
+  [[gnu::always_inline]] V first(V u, int* valid) const {
+    return deviate_lanes(t.m, u, valid);
+  }
+  [[gnu::always_inline]] V then(V z, int*) const {
+    return clamped((V(t.d.meanlog) + V(t.d.sdlog) * z) * V(inv_ln10), t.log10_lo,
+                   t.log10_hi);
   }
   double one(double u) const { return draw_log10(t, u); }
 };
@@ -160,8 +166,11 @@ struct lognormal_log10_years {
 template <class V>
 struct weibull_years {
   const weibull_interval& t;
-  [[gnu::always_inline]] V operator()(V u, int* valid) const {
-    const V l = log_of(minus_log_held(t.m, false, u, valid), valid);
+  [[gnu::always_inline]] V first(V u, int* valid) const {
+    return minus_log_held(t.m, false, u, valid);
+  }
+  [[gnu::always_inline]] V then(V y, int* valid) const {
+    const V l = log_of(y, valid);
     return clamped(V(t.d.scale) * exp_of(l * V(t.inv_shape), valid), t.m.lo, t.m.hi);
   }
   double one(double u) const { return draw(t, u); }
@@ -170,9 +179,12 @@ struct weibull_years {
 template <class V>
 struct weibull_log10_years {
   const weibull_interval& t;
-  [[gnu::always_inline]] V operator()(V u, int* valid) const {
-    const V l = log_of(minus_log_held(t.m, false, u, valid), valid);
-    return clamped(V(t.log10_scale) + l * V(t.log10e_over_shape), t.log10_lo, t.log10_hi);
+  [[gnu::always_inline]] V first(V u, int* valid) const {
+    return minus_log_held(t.m, false, u, valid);
+  }
+  [[gnu::always_inline]] V then(V y, int* valid) const {
+    return clamped(V(t.log10_scale) + log_of(y, valid) * V(t.log10e_over_shape),
+                   t.log10_lo, t.log10_hi);
   }
   double one(double u) const { return draw_log10(t, u); }
 };
@@ -180,9 +192,11 @@ struct weibull_log10_years {
 template <class V>
 struct gumbel_years {
   const gumbel_interval& t;
-  [[gnu::always_inline]] V operator()(V u, int* valid) const {
-    const V l = log_of(minus_log_held(t.m, true, u, valid), valid);
-    return clamped(V(t.d.location) - V(t.d.scale) * l, t.m.lo, t.m.hi);
+  [[gnu::always_inline]] V first(V u, int* valid) const {
+    return minus_log_held(t.m, true, u, valid);
+  }
+  [[gnu::always_inline]] V then(V y, int* valid) const {
+    return clamped(V(t.d.location) - V(t.d.scale) * log_of(y, valid), t.m.lo, t.m.hi);
   }
   double one(double u) const { return draw(t, u); }
 };
@@ -190,8 +204,11 @@ struct gumbel_years {
 template <class V>
 struct gev_years {
   const gev_interval& t;
-  [[gnu::always_inline]] V operator()(V u, int* valid) const {
-    const V l = log_of(minus_log_held(t.m, true, u, valid), valid);
+  [[gnu::always_inline]] V first(V u, int* valid) const {
+    return minus_log_held(t.m, true, u, valid);
+  }
+  [[gnu::always_inline]] V then(V y, int* valid) const {
+    const V l = log_of(y, valid);
     if (t.series)
       return clamped(
           V(t.d.location) - V(t.d.scale) * l * excess_series(V(-t.d.shape) * l), t.m.lo,
@@ -208,89 +225,77 @@ struct gev_years {
   double one(double u) const { return draw(t, u); }
 };
 
-// x[i] = years(u[i]) from i = first in blocks of V::n while a whole block
-// fits (x may be u), the lanes not marked valid by years.one; the first i
-// not done.
-template <class V, class Years>
+// y[i] from the uniforms of i = first.. in blocks of V::n while a whole
+// block fits (y may be u), the first i not done: years' stages each in one
+// pass over a part of up to 512 values, which a buffer keeps between them
+// (each stage has few values live, so that four registers side by side
+// keep theirs in registers: measured 13 to 15 % faster than one pass of
+// every stage, which spilled); lanes not valid by years.one. With log10, a
+// last stage takes the clamped decimal logarithm of the year, as
+// draw_log10 forms it for the families whose log10 is that of the year, by
+// log10's short path (exp_log_core.hpp) where it is sure and by
+// portable_log10 of the year where it is not; then draw_log10 stands for
+// years.one.
+template <class V, bool log10, class Years>
 std::int32_t years_in_blocks(std::int32_t first, std::int32_t count,
-                             const year_uniforms& u, dvec x, const Years& years) {
+                             const year_uniforms& u, dvec y, const Years& years) {
   constexpr int n = V::n, all = static_cast<int>((1ull << n) - 1);
+  constexpr std::int32_t part = 512;
+  double v[part];
+  int valid[part / n];
   std::int32_t i = first;
-  for (; i + n - 1 <= count; i += n) {
-    const V v = uniforms_at<V>(u, i);
-    int valid = all;
-    const V r = years(v, &valid);
-    if (valid == all) {
-      store(&x[i], r);
-      continue;
+  while (i + n - 1 <= count) {
+    const std::int32_t len = count - i + 1 < part ? (count - i + 1) / n * n : part;
+    for (std::int32_t b = 0; b < len; b += n) {
+      int m = all;
+      store(&v[b], years.first(uniforms_at<V>(u, i + b), &m));
+      valid[b / n] = m;
     }
-    double kept[n];
-    store(kept, v);
-    store(&x[i], r);
-    for (int l = 0; l < n; ++l)
-      if ((valid >> l & 1) == 0) x[i + l] = years.one(kept[l]);
+    for (std::int32_t b = 0; b < len; b += n)
+      store(&v[b], years.then(V::load(&v[b]), &valid[b / n]));
+    for (std::int32_t b = 0; b < len; b += n) {
+      int sure = all;
+      V r = V::load(&v[b]);
+      if constexpr (log10) {
+        const V x = r;
+        r = clamped(log10_short(x, &sure), years.t.log10_lo, years.t.log10_hi);
+        // The short path's range, tested only where the interval leaves it
+        // (a valid year lies in the interval; a NaN fails the path's own
+        // test).
+        if (!(years.t.m.lo >= 0x1p-60 && years.t.m.hi <= 0x1p60))
+          sure &= within_lanes(x, 0x1p-60, 0x1p60);
+      }
+      const int m = valid[b / n];
+      if ((m & sure) == all) {
+        store(&y[i + b], r);
+        continue;
+      }
+      double kept[n];
+      store(kept, uniforms_at<V>(u, i + b));
+      store(&y[i + b], r);
+      for (int l = 0; l < n; ++l) {
+        if ((m >> l & 1) == 0)
+          y[i + b + l] = log10 ? draw_log10(years.t, kept[l]) : years.one(kept[l]);
+        else if ((sure >> l & 1) == 0)
+          y[i + b + l] =
+              clamp_one(portable_log10(v[b + l]), years.t.log10_lo, years.t.log10_hi);
+      }
+    }
+    i += len;
   }
   return i;
 }
 
-// y[i] = the clamped log10 of years(u[i]), as draw_log10 forms it for the
-// families whose log10 is that of the year, by log10's short path (the
-// array log10's, exp_log_core.hpp) where it is sure; the lanes it is not
-// sure of by portable_log10 of the year, those whose year is not valid by
-// draw_log10. The first i not done.
-template <class V, class Years>
-std::int32_t log10_years_in_blocks(std::int32_t first, std::int32_t count,
-                                   const year_uniforms& u, dvec y, const Years& years) {
-  constexpr int n = V::n, all = static_cast<int>((1ull << n) - 1);
-  const double lo = years.t.log10_lo, hi = years.t.log10_hi;
-  const bool short_range = years.t.m.lo >= 0x1p-60 && years.t.m.hi <= 0x1p60;
-  std::int32_t i = first;
-  for (; i + n - 1 <= count; i += n) {
-    const V v = uniforms_at<V>(u, i);
-    int valid = all, sure;
-    const V x = years(v, &valid);
-    const V r = clamped(log10_short(x, &sure), lo, hi);
-    // The short path's range, tested only where the interval leaves it (a
-    // valid year lies in the interval; a NaN fails the path's own test).
-    sure &= valid;
-    if (!short_range) sure &= within_lanes(x, 0x1p-60, 0x1p60);
-    if (sure == all) {
-      store(&y[i], r);
-      continue;
-    }
-    double kept[n], xs[n];
-    store(kept, v);
-    store(xs, x);
-    store(&y[i], r);
-    for (int l = 0; l < n; ++l) {
-      if ((valid >> l & 1) == 0)
-        y[i + l] = draw_log10(years.t, kept[l]);
-      else if ((sure >> l & 1) == 0)
-        y[i + l] = clamp_one(portable_log10(xs[l]), lo, hi);
-    }
-  }
-  return i;
-}
-
-// Both in four registers side by side (twin<twin<V>>: each chain of
-// dependent operations overlaps three others, measured a fifth to a third
-// faster than two on every path), then in two and in one for what is left.
-template <template <class> class Years, class V, class Interval>
+// In four registers side by side (twin<twin<V>>: each chain of dependent
+// operations overlaps three others, measured a fifth to a third faster
+// than two on every path), then in two and in one for what is left.
+template <template <class> class Years, bool log10, class V, class Interval>
 std::int32_t years_side_by_side(const Interval& t, std::int32_t first, std::int32_t count,
                                 const year_uniforms& u, dvec x) {
-  first = years_in_blocks<twin<twin<V>>>(first, count, u, x, Years<twin<twin<V>>>{t});
-  first = years_in_blocks<twin<V>>(first, count, u, x, Years<twin<V>>{t});
-  return years_in_blocks<V>(first, count, u, x, Years<V>{t});
-}
-
-template <template <class> class Years, class V, class Interval>
-std::int32_t log10_years_side_by_side(const Interval& t, std::int32_t first,
-                                      std::int32_t count, const year_uniforms& u,
-                                      dvec y) {
   first =
-      log10_years_in_blocks<twin<twin<V>>>(first, count, u, y, Years<twin<twin<V>>>{t});
-  first = log10_years_in_blocks<twin<V>>(first, count, u, y, Years<twin<V>>{t});
-  return log10_years_in_blocks<V>(first, count, u, y, Years<V>{t});
+      years_in_blocks<twin<twin<V>>, log10>(first, count, u, x, Years<twin<twin<V>>>{t});
+  first = years_in_blocks<twin<V>, log10>(first, count, u, x, Years<twin<V>>{t});
+  return years_in_blocks<V, log10>(first, count, u, x, Years<V>{t});
 }
 
 // The blocks of each family on lane type V, the years or (log10) their
@@ -298,26 +303,27 @@ std::int32_t log10_years_side_by_side(const Interval& t, std::int32_t first,
 template <class V>
 std::int32_t years_blocks(const lognormal_interval& t, bool log10, std::int32_t first,
                           std::int32_t count, const year_uniforms& u, dvec x) {
-  return log10 ? years_side_by_side<lognormal_log10_years, V>(t, first, count, u, x)
-               : years_side_by_side<lognormal_years, V>(t, first, count, u, x);
+  return log10
+             ? years_side_by_side<lognormal_log10_years, false, V>(t, first, count, u, x)
+             : years_side_by_side<lognormal_years, false, V>(t, first, count, u, x);
 }
 template <class V>
 std::int32_t years_blocks(const weibull_interval& t, bool log10, std::int32_t first,
                           std::int32_t count, const year_uniforms& u, dvec x) {
-  return log10 ? years_side_by_side<weibull_log10_years, V>(t, first, count, u, x)
-               : years_side_by_side<weibull_years, V>(t, first, count, u, x);
+  return log10 ? years_side_by_side<weibull_log10_years, false, V>(t, first, count, u, x)
+               : years_side_by_side<weibull_years, false, V>(t, first, count, u, x);
 }
 template <class V>
 std::int32_t years_blocks(const gumbel_interval& t, bool log10, std::int32_t first,
                           std::int32_t count, const year_uniforms& u, dvec x) {
-  return log10 ? log10_years_side_by_side<gumbel_years, V>(t, first, count, u, x)
-               : years_side_by_side<gumbel_years, V>(t, first, count, u, x);
+  return log10 ? years_side_by_side<gumbel_years, true, V>(t, first, count, u, x)
+               : years_side_by_side<gumbel_years, false, V>(t, first, count, u, x);
 }
 template <class V>
 std::int32_t years_blocks(const gev_interval& t, bool log10, std::int32_t first,
                           std::int32_t count, const year_uniforms& u, dvec x) {
-  return log10 ? log10_years_side_by_side<gev_years, V>(t, first, count, u, x)
-               : years_side_by_side<gev_years, V>(t, first, count, u, x);
+  return log10 ? years_side_by_side<gev_years, true, V>(t, first, count, u, x)
+               : years_side_by_side<gev_years, false, V>(t, first, count, u, x);
 }
 
 // The array form over u[1..count] on a path (x may be u): the path's own
