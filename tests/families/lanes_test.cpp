@@ -3,6 +3,7 @@
 // the years and their log10, over intervals in the body and far in either
 // tail, GEV shapes on both bounds, near 0 (its series) and on either side.
 // A count that no block width divides leaves a remainder to each width.
+// And every fit on every path: the scalar path's parameters and likelihood.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "families/reference.hpp"
 #include "peakrisk/families/family.hpp"
 #include "peakrisk/numeric/lanes.hpp"
 #include "peakrisk/numeric/views.hpp"
@@ -139,6 +141,33 @@ TEST(FamilyDrawLanes, EveryPathGivesTheOneValueBits) {
     }
   }
   EXPECT_GE(paths, 2) << "the scalar path and SSE2 at least";
+}
+
+TEST(FamilyFitLanes, EveryPathGivesTheScalarFit) {
+  for (const char* name :
+       {"riverside", "trend24", "short8", "long80", "resample36", "ties12"}) {
+    std::vector<double> xs = peakrisk_test::family_sample(name);
+    const std::int32_t n = static_cast<std::int32_t>(xs.size());
+    const dvec x = convert_dvector(xs.data(), 1, n);
+    for (family f : {family::lognormal, family::weibull, family::gumbel, family::gev}) {
+      const family_fit want = fit_family(lane_path::scalar, f, n, x);
+      for (const lane_path path : every_lane_path) {
+        if (!has_lane_path(path)) continue;
+        const family_fit got = fit_family(path, f, n, x);
+        const std::string how =
+            std::string(lane_path_name(path)) + ": " + row_of(f).name + " of " + name;
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(got.parameters[k]),
+                    std::bit_cast<std::uint64_t>(want.parameters[k]))
+              << how << ", parameter " << k;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got.log_likelihood),
+                  std::bit_cast<std::uint64_t>(want.log_likelihood))
+            << how;
+        EXPECT_EQ(got.flags, want.flags) << how;
+        EXPECT_EQ(got.iterations, want.iterations) << how;
+      }
+    }
+  }
 }
 
 }  // namespace
