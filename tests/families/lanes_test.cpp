@@ -4,6 +4,8 @@
 // tail, GEV shapes on both bounds, near 0 (its series) and on either side.
 // A count that no block width divides leaves a remainder to each width.
 // And every fit on every path: the scalar path's parameters and likelihood.
+#include "peakrisk/numeric/lanes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,7 +16,6 @@
 
 #include "families/reference.hpp"
 #include "peakrisk/families/family.hpp"
-#include "peakrisk/numeric/lanes.hpp"
 #include "peakrisk/numeric/views.hpp"
 #include "peakrisk/random/uniform.hpp"
 
