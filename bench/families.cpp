@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "peakrisk/peakrisk.hpp"
@@ -52,27 +53,35 @@ void BM_family_fit(benchmark::State& state) {
 BENCHMARK(BM_family_fit)->DenseRange(1, 4);
 
 // The year's draw and its log10 over the example's allowed interval [5, 400],
-// per year, in blocks of 512 uniforms (the array form), and one at a time
-// (arg 1 = 1).
+// per year, in blocks of 512 uniforms: the array form on each path of
+// lanes.hpp (second argument 0 to 3; a path the processor lacks is
+// skipped), and one at a time (4).
 void BM_family_draws_log10(benchmark::State& state) {
   const family f = static_cast<family>(state.range(0));
+  const bool one_at_a_time = state.range(1) == 4;
+  const auto path = static_cast<lane_path>(one_at_a_time ? 0 : state.range(1));
+  if (!has_lane_path(path)) {
+    state.SkipWithError("the processor lacks this path");
+    return;
+  }
   const owned_dvector record = example_record();
   const family_interval t = truncate(fit_family(f, 36, record.get()), 5.0, 400.0);
   const owned_dvector u(1, 512), y(1, 512);
   generator g = seeded_generator(1000000);
   for (std::int32_t i = 1; i <= 512; ++i) u[i] = uniform01(g);
   for (auto _ : state) {
-    if (state.range(1) == 0) {
-      draws_log10(t, 512, u.get(), y.get());
-    } else {
+    if (one_at_a_time) {
       for (std::int32_t i = 1; i <= 512; ++i) y[i] = draw_log10(t, u[i]);
+    } else {
+      draws_log10(path, t, 512, u.get(), y.get());
     }
     benchmark::DoNotOptimize(y[512]);
   }
   state.SetItemsProcessed(state.iterations() * 512);
-  state.SetLabel(row_of(f).name);
+  state.SetLabel(std::string(row_of(f).name) + " " +
+                 (one_at_a_time ? "one at a time" : std::string(lane_path_name(path))));
 }
-BENCHMARK(BM_family_draws_log10)->ArgsProduct({{1, 2, 3, 4}, {0, 1}});
+BENCHMARK(BM_family_draws_log10)->ArgsProduct({{1, 2, 3, 4}, {0, 1, 2, 3, 4}});
 
 // The default model's year for comparison: peak_quantiles then the array
 // log10, the finishing's two steps.
@@ -85,7 +94,7 @@ void BM_empirical_tail_draws_log10(benchmark::State& state) {
   const owned_dvector q(1, 512);
   for (auto _ : state) {
     peak_quantiles(36, 3, record.get(), scale, 512, values.get(), q.get());
-    portable_log10s(512, q.get(), q.get());
+    portable_log10s(widest_lane_path(), 512, q.get(), q.get());
     benchmark::DoNotOptimize(q[512]);
   }
   state.SetItemsProcessed(state.iterations() * 512);

@@ -1,13 +1,13 @@
 // The finishing work's paths (numeric/lanes.hpp) through the real executable,
 // each forced by PEAKRISK_LANES: every recorded output byte for byte on every
 // path, with one thread and with every core, by selection and by the full
-// sort; the further outputs and the counts above targets the same bytes on
-// every path as on the scalar one (their times aside). A path this processor
-// lacks is skipped with the reason, and forcing it fails by name. And the
-// program on emulated older processors (QEMU's user mode): every recorded
-// byte on the widest path each has and on each path forced, the wider ones
-// refused by name, so that no instruction of a wider set runs where the
-// processor lacks it.
+// sort; the further outputs, the counts above targets and the runs of each
+// parametric family the same bytes on every path as on the scalar one (their
+// times aside). A path this processor lacks is skipped with the reason, and
+// forcing it fails by name. And the program on emulated older processors
+// (QEMU's user mode): every recorded byte on the widest path each has and on
+// each path forced, the wider ones refused by name, so that no instruction
+// of a wider set runs where the processor lacks it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +115,33 @@ TEST_P(LanePaths, FurtherOutputsAndTargetsAsOnTheScalarPath) {
     ASSERT_EQ(want.status, 0) << want.err;
     ASSERT_EQ(got.status, 0) << how << got.err;
     EXPECT_NE(want.html.find("1e-4"), std::string::npos) << "the targets are shown";
+    EXPECT_EQ(got.out, want.out) << how;
+    EXPECT_EQ(got.err, want.err) << how;
+    EXPECT_EQ(got.dose_risk, want.dose_risk) << how;
+    EXPECT_EQ(got.percentile, want.percentile) << how;
+    EXPECT_EQ(got.report, want.report) << how;
+    EXPECT_EQ(got.html, want.html) << how;
+    EXPECT_EQ(got.json, want.json) << how;
+    EXPECT_EQ(got.csv, want.csv) << how;
+  }
+}
+
+// A run with each parametric family, whose years and fits take the path
+// too: every output as on the scalar path.
+TEST_P(LanePaths, FamilyRunsAsOnTheScalarPath) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--family", "lognormal"},
+        {"--family", "weibull"},
+        {"--family", "gumbel"},
+        {"--family", "gev"},
+        {"--family", "gev", "--threads", "0"}}) {
+    std::string how = name_of(GetParam());
+    for (const auto& o : options) how += " " + o;
+    const written want = run_all("scalar", options);
+    const written got = run_all(name_of(GetParam()), options);
+    ASSERT_EQ(want.status, 0) << want.err;
+    ASSERT_EQ(got.status, 0) << how << got.err;
+    EXPECT_NE(want.json.find("\"resamples\""), std::string::npos) << "a family run";
     EXPECT_EQ(got.out, want.out) << how;
     EXPECT_EQ(got.err, want.err) << how;
     EXPECT_EQ(got.dose_risk, want.dose_risk) << how;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "peakrisk/families/internal/small_solve.hpp"
+#include "peakrisk/families/internal/year_lanes.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 
 namespace peakrisk {
@@ -26,17 +27,21 @@ auto with_params(const family_fit& fit, F f) {
 
 }  // namespace
 
-family_fit fit_family(family f, std::int32_t n, dvec x) {
+family_fit fit_family(lane_path path, family f, std::int32_t n, dvec x) {
   switch (f) {
     case family::weibull:
-      return fit_weibull(n, x);
+      return fit_weibull(path, n, x);
     case family::gumbel:
-      return fit_gumbel(n, x);
+      return fit_gumbel(path, n, x);
     case family::gev:
-      return fit_gev(n, x);
+      return fit_gev(path, n, x);
     default:
-      return fit_lognormal(n, x);
+      return fit_lognormal(path, n, x);
   }
+}
+
+family_fit fit_family(family f, std::int32_t n, dvec x) {
+  return fit_family(widest_lane_path(), f, n, x);
 }
 
 tail_values tails_of(const family_fit& fit, double x) {
@@ -114,11 +119,34 @@ double draw(const family_interval& t, double u) {
 double draw_log10(const family_interval& t, double u) {
   return std::visit([u](const auto& one) { return draw_log10(one, u); }, t.of);
 }
+void draws(lane_path path, const family_interval& t, std::int32_t count, dvec u, dvec x) {
+  std::visit([&](const auto& one) { draws(path, one, count, u, x); }, t.of);
+}
+void draws_log10(lane_path path, const family_interval& t, std::int32_t count, dvec u,
+                 dvec x) {
+  std::visit([&](const auto& one) { draws_log10(path, one, count, u, x); }, t.of);
+}
+void draws(lane_path path, const family_interval& t, std::int32_t count, ivec values,
+           dvec x) {
+  std::visit(
+      [&](const auto& one) {
+        families_detail::years_on_path(path, one, false, count, {{}, values}, x);
+      },
+      t.of);
+}
+void draws_log10(lane_path path, const family_interval& t, std::int32_t count,
+                 ivec values, dvec x) {
+  std::visit(
+      [&](const auto& one) {
+        families_detail::years_on_path(path, one, true, count, {{}, values}, x);
+      },
+      t.of);
+}
 void draws(const family_interval& t, std::int32_t count, dvec u, dvec x) {
-  std::visit([&](const auto& one) { draws(one, count, u, x); }, t.of);
+  draws(widest_lane_path(), t, count, u, x);
 }
 void draws_log10(const family_interval& t, std::int32_t count, dvec u, dvec x) {
-  std::visit([&](const auto& one) { draws_log10(one, count, u, x); }, t.of);
+  draws_log10(widest_lane_path(), t, count, u, x);
 }
 
 }  // namespace peakrisk

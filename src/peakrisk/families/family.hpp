@@ -14,11 +14,15 @@
 #include "peakrisk/families/lognormal.hpp"
 #include "peakrisk/families/weibull.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
 // The maximum-likelihood fit of x[1..n] (any order, ties allowed, n >= 1,
-// positive values): the rules of fit.hpp.
+// positive values): the rules of fit.hpp. Its array work on a path of
+// numeric/lanes.hpp that the processor has, or on the widest it has: the
+// same bits on every path.
+family_fit fit_family(lane_path path, family f, std::int32_t n, dvec x);
 family_fit fit_family(family f, std::int32_t n, dvec x);
 
 // The fitted distribution's functions (fit.parameters of a fitted fit).
@@ -57,9 +61,20 @@ struct family_interval {
   bool empty = true;  // the interval has no probability: draw nothing
 };
 family_interval truncate(const family_fit& fit, double lo, double hi);
+// The array forms (x may be u) take a path of numeric/lanes.hpp that the
+// processor has, or the widest it has: the same bits on every path.
 double draw(const family_interval& t, double u);
 double draw_log10(const family_interval& t, double u);
+void draws(lane_path path, const family_interval& t, std::int32_t count, dvec u, dvec x);
+void draws_log10(lane_path path, const family_interval& t, std::int32_t count, dvec u,
+                 dvec x);
 void draws(const family_interval& t, std::int32_t count, dvec u, dvec x);
 void draws_log10(const family_interval& t, std::int32_t count, dvec u, dvec x);
+// The same from the table values values[1..count] of random/uniform.hpp,
+// each year's uniform uniform01_of(values[i]) formed in the lanes too.
+void draws(lane_path path, const family_interval& t, std::int32_t count, ivec values,
+           dvec x);
+void draws_log10(lane_path path, const family_interval& t, std::int32_t count,
+                 ivec values, dvec x);
 
 }  // namespace peakrisk

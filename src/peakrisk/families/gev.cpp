@@ -4,9 +4,11 @@
 #include <limits>
 
 #include "peakrisk/families/gumbel.hpp"
+#include "peakrisk/families/internal/gev_points.hpp"
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/small_solve.hpp"
 #include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/families/internal/year_lanes.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/owned.hpp"
 
@@ -16,43 +18,26 @@ using families_detail::log1mexp;
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using families_detail::d2phi_closed;
+using families_detail::dphi_closed;
+using families_detail::horner;
+using families_detail::phi_near_zero;
+using families_detail::series;
 
-// phi(w) = log1p(w)/w given L = log1p(w).
+// phi(w) = log1p(w)/w given L = log1p(w), and its derivatives (gev.hpp).
 double phi_of(double w, double l) {
-  if (std::fabs(w) < 1e-8) return 1.0 - w * (0.5 - w * (1.0 / 3.0));
+  if (std::fabs(w) < 1e-8) return phi_near_zero(w);
   return l / w;
-}
-
-// The series of phi'(w) = sum_{k>=1} (-1)^k k/(k+1) w^(k-1) and phi''(w) =
-// sum_{k>=2} (-1)^k k(k-1)/(k+1) w^(k-2), 18 terms each.
-struct phi_series {
-  double d1[18], d2[18];
-  constexpr phi_series() : d1(), d2() {
-    for (int j = 0; j < 18; ++j) {
-      const int k1 = j + 1, k2 = j + 2;
-      d1[j] = (k1 % 2 ? -1.0 : 1.0) * k1 / (k1 + 1.0);
-      d2[j] = (k2 % 2 ? -1.0 : 1.0) * k2 * (k2 - 1.0) / (k2 + 1.0);
-    }
-  }
-};
-constexpr phi_series series{};
-
-double horner(const double* c, double w) {
-  double r = c[17];
-  for (int j = 16; j >= 0; --j) r = c[j] + w * r;
-  return r;
 }
 
 double dphi(double w, double l) {
   if (std::fabs(w) < 0.1) return horner(series.d1, w);
-  return (w / (1.0 + w) - l) / (w * w);
+  return dphi_closed(w, l);
 }
 
 double d2phi(double w, double l) {
   if (std::fabs(w) < 0.1) return horner(series.d2, w);
-  const double s = 1.0 + w;
-  return (2.0 * l / w - (2.0 + 3.0 * w) / (s * s)) / (w * w);
+  return d2phi_closed(w, l);
 }
 
 // t = (1 + shape z)^(-1/shape) with its support: +inf below a lower end, 0
@@ -73,71 +58,68 @@ double clamp(double v, double lo, double hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// Room for the per-point values of one evaluation.
+// Room for the per-point values of one evaluation (gev_points.hpp).
 struct scratch {
-  explicit scratch(std::int32_t n) : z(1, n), lg(1, n), t(1, n) {}
-  owned_dvector z, lg, t;
+  explicit scratch(std::int32_t n) : values(1, 13 * n) {
+    double* v = &values[1];
+    columns = {v, v + n, v + 2 * n, v + 3 * n, {}};
+    for (int k = 0; k < 9; ++k) columns.terms[k] = v + (4 + k) * n;
+  }
+  owned_dvector values;
+  families_detail::gev_columns columns;
 };
 
+// The points' values at theta on the path's lanes (gev_points.hpp): the
+// path's blocks, SSE2's for what is left, then one at a time. True when a
+// point lies off the support.
+bool gev_points(lane_path path, const double* theta, bool derivatives, std::int32_t n,
+                const double* x, const families_detail::gev_columns& c) {
+  bool outside = false;
+  std::int32_t i = 0;
+#if defined(PEAKRISK_WIDE_LANES)
+  if (path == lane_path::avx512)
+    i = families_detail::gev_points_avx512(theta, derivatives, i, n, x, c, &outside);
+  if (path == lane_path::avx2)
+    i = families_detail::gev_points_avx2(theta, derivatives, i, n, x, c, &outside);
+#endif
+#if defined(__SSE2__)
+  if (path != lane_path::scalar)
+    i = families_detail::gev_points_in_blocks<d2>(theta, derivatives, i, n, x, c,
+                                                  &outside);
+#endif
+  for (; i < n; ++i) families_detail::gev_point(theta, derivatives, i, x, c, &outside);
+  return outside;
+}
+
 // The log-likelihood at (mu, sigma, xi) and, when g is given, its gradient
-// and (h given) Hessian, row-major. False when sigma <= 0 or a point lies
-// off the support. In three passes so that the logarithms and the
-// exponentials take the array forms: log1p(w) as ln s + e/s with (s, e) the
-// two-sum of 1 and w (within an ulp, as log1p itself), then t = exp(-u).
-bool evaluate(const double* theta, std::int32_t n, dvec x, scratch& m, double* l,
-              double* g, double* h) {
-  const double mu = theta[0], sigma = theta[1], xi = theta[2];
+// and Hessian (h), row-major. False when sigma <= 0 or a point lies off the
+// support. The points' values first (gev_points.hpp: log1p(w) as ln s +
+// e/s with (s, e) the two-sum of 1 and w, within an ulp, as log1p itself,
+// then t = exp(-u)), then their sums in index order.
+bool evaluate(lane_path path, const double* theta, std::int32_t n, dvec x, scratch& m,
+              double* l, double* g, double* h) {
+  const double sigma = theta[1];
   if (!(sigma > 0.0)) return false;
-  const dvec zv = m.z.get(), lv = m.lg.get(), tv = m.t.get();
-  bool inside = true;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const double z = (x[i] - mu) / sigma;
-    const double w = xi * z;
-    inside = inside && w > -1.0;
-    double s, e;
-    families_detail::two_sum(1.0, w, &s, &e);
-    zv[i] = z;
-    lv[i] = s;
-    tv[i] = e / s;
-  }
-  if (!inside) return false;
-  portable_logs(n, lv, lv);
-  for (std::int32_t i = 1; i <= n; ++i) {
-    lv[i] += tv[i];
-    const double z = zv[i];
-    tv[i] = -z * phi_of(xi * z, lv[i]);  // -u
-  }
+  const families_detail::gev_columns& c = m.columns;
+  if (gev_points(path, theta, g != nullptr, n, &x[1], c)) return false;
   double sl = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) sl += tv[i] - lv[i];  // -lg - u
-  portable_exps(n, tv, tv);
-  for (std::int32_t i = 1; i <= n; ++i) sl -= tv[i];
+  for (std::int32_t i = 0; i < n; ++i) sl += c.neg_u[i] - c.lg[i];  // -lg - u
+  for (std::int32_t i = 0; i < n; ++i) sl -= c.t[i];
   *l = sl - n * portable_log(sigma);
   if (g == nullptr) return true;
   double g0 = 0.0, g1 = 0.0, g2 = 0.0;
   double h00 = 0.0, h01 = 0.0, h11 = 0.0, h02 = 0.0, h12 = 0.0, h22 = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const double z = zv[i], lg = lv[i], t = tv[i];
-    const double w = xi * z;
-    const double r = 1.0 / (1.0 + w);
-    const double p1 = dphi(w, lg);
-    const double hz = (t - 1.0 - xi) * r;
-    const double hx = -z * r - (1.0 - t) * z * z * p1;
-    g0 -= hz;
-    g1 -= 1.0 + z * hz;
-    g2 += hx;
-    if (h == nullptr) continue;
-    const double p2 = d2phi(w, lg);
-    const double zz = z * z;
-    const double rr = r * r;
-    const double hzz = (-t - xi * (t - 1.0 - xi)) * rr;
-    const double hzx = -(t * zz * p1 + 1.0) * r - (t - 1.0 - xi) * z * rr;
-    const double hxx = zz * rr - t * zz * zz * p1 * p1 - (1.0 - t) * zz * z * p2;
-    h00 += hzz;
-    h01 += hz + z * hzz;
-    h11 += 1.0 + 2.0 * z * hz + zz * hzz;
-    h02 -= hzx;
-    h12 -= z * hzx;
-    h22 += hxx;
+  double* const* t = c.terms;
+  for (std::int32_t i = 0; i < n; ++i) {
+    g0 -= t[0][i];
+    g1 -= t[1][i];
+    g2 += t[2][i];
+    h00 += t[3][i];
+    h01 += t[4][i];
+    h11 += t[5][i];
+    h02 -= t[6][i];
+    h12 -= t[7][i];
+    h22 += t[8][i];
   }
   g[0] = g0 / sigma;
   g[1] = g1 / sigma;
@@ -155,6 +137,28 @@ bool evaluate(const double* theta, std::int32_t n, dvec x, scratch& m, double* l
 }
 
 }  // namespace
+
+void families_detail::gev_point(const double* theta, bool derivatives, std::int32_t i,
+                                const double* x, const gev_columns& c, bool* outside) {
+  const double mu = theta[0], sigma = theta[1], xi = theta[2];
+  const double z = (x[i] - mu) / sigma;
+  const double w = xi * z;
+  *outside |= !(w > -1.0);
+  double s, e;
+  families_detail::two_sum(1.0, w, &s, &e);
+  const double lg = portable_log(s) + e / s;
+  const double neg_u = -z * phi_of(w, lg);
+  const double t = portable_exp(neg_u);
+  c.z[i] = z;
+  c.lg[i] = lg;
+  c.neg_u[i] = neg_u;
+  c.t[i] = t;
+  if (!derivatives) return;
+  double terms[9];
+  families_detail::point_terms(z, t, xi, 1.0 / (1.0 + w), dphi(w, lg), d2phi(w, lg),
+                               terms);
+  for (int k = 0; k < 9; ++k) c.terms[k][i] = terms[k];
+}
 
 double log_pdf(gev_dist d, double x) {
   const double z = (x - d.location) / d.scale;
@@ -215,19 +219,9 @@ gev_interval truncate(gev_dist d, double lo, double hi) {
 
 namespace {
 
-// (e^a - 1)/a for |a| <= 0.1: sum of a^k/(k+1)!, k = 0..10.
-double excess_series(double a) {
-  constexpr double c[11] = {1.0,          1.0 / 2,       1.0 / 6,       1.0 / 24,
-                            1.0 / 120,    1.0 / 720,     1.0 / 5040,    1.0 / 40320,
-                            1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800};
-  double r = c[10];
-  for (int k = 9; k >= 0; --k) r = c[k] + a * r;
-  return r;
-}
-
 // x from L = ln y, or (exp form) from e = exp(-shape L) already taken.
 double x_by_series(const gev_interval& t, double l) {
-  return t.d.location - t.d.scale * l * excess_series(-t.d.shape * l);
+  return t.d.location - t.d.scale * l * families_detail::excess_series(-t.d.shape * l);
 }
 double x_by_exp(const gev_interval& t, double e) {
   return t.d.location + t.scale_over_shape * (e - 1.0);
@@ -246,45 +240,35 @@ double draw_log10(const gev_interval& t, double u) {
   return clamp(portable_log10(draw(t, u)), t.log10_lo, t.log10_hi);
 }
 
-void draws(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
-  minus_log_lowers(t.m, count, u, x);
-  portable_logs(count, x, x);
-  if (t.series) {
-    for (std::int32_t i = 1; i <= count; ++i)
-      x[i] = clamp(x_by_series(t, x[i]), t.m.lo, t.m.hi);
-    return;
-  }
-  for (std::int32_t i = 1; i <= count; ++i) x[i] *= -t.d.shape;
-  portable_exps(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(x_by_exp(t, x[i]), t.m.lo, t.m.hi);
+void draws(lane_path path, const gev_interval& t, std::int32_t count, dvec u, dvec x) {
+  families_detail::years_on_path(path, t, false, count, {u, {}}, x);
 }
 
-void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x) {
-  draws(t, count, u, x);
-  portable_log10s(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.log10_lo, t.log10_hi);
+void draws_log10(lane_path path, const gev_interval& t, std::int32_t count, dvec u,
+                 dvec x) {
+  families_detail::years_on_path(path, t, true, count, {u, {}}, x);
 }
 
 double log_likelihood(gev_dist d, std::int32_t n, dvec x) {
   const double theta[3] = {d.location, d.scale, d.shape};
   scratch m(n);
   double l;
-  return evaluate(theta, n, x, m, &l, nullptr, nullptr) ? l : -infinity;
+  return evaluate(widest_lane_path(), theta, n, x, m, &l, nullptr, nullptr) ? l
+                                                                            : -infinity;
 }
 
 void observed_information(gev_dist d, std::int32_t n, dvec x, double* info) {
   const double theta[3] = {d.location, d.scale, d.shape};
   double l, g[3];
   scratch m(n);
-  if (!evaluate(theta, n, x, m, &l, g, info)) {
+  if (!evaluate(widest_lane_path(), theta, n, x, m, &l, g, info)) {
     for (int i = 0; i < 9; ++i) info[i] = 0.0;
     return;
   }
   for (int i = 0; i < 9; ++i) info[i] = -info[i];
 }
 
-family_fit fit_gev(std::int32_t n, dvec x) {
+family_fit fit_gev(lane_path path, std::int32_t n, dvec x) {
   family_fit f;
   f.id = family::gev;
   f.n = n;
@@ -294,11 +278,11 @@ family_fit fit_gev(std::int32_t n, dvec x) {
     f.flags = fit_unfittable;
     return f;
   }
-  const family_fit start = fit_gumbel(n, x);
+  const family_fit start = fit_gumbel(path, n, x);
   double theta[3] = {start.parameters[0], start.parameters[1], 0.0};
   double l, g[3], h[9];
   scratch m(n);
-  evaluate(theta, n, x, m, &l, g, h);
+  evaluate(path, theta, n, x, m, &l, g, h);
   constexpr std::int32_t max_steps = 100;
   constexpr std::int32_t max_halvings = 60;
   constexpr double small_step = 0x1p-43;
@@ -337,7 +321,7 @@ family_fit fit_gev(std::int32_t n, dvec x) {
         next[2] = d[2] > 0.0 ? gev_shape_highest : gev_shape_lowest;
       if (next[2] > gev_shape_highest) next[2] = gev_shape_highest;
       if (next[2] < gev_shape_lowest) next[2] = gev_shape_lowest;
-      if (evaluate(next, n, x, m, &nl, ng, nh) && nl >= l - slack) {
+      if (evaluate(path, next, n, x, m, &nl, ng, nh) && nl >= l - slack) {
         accepted = true;
         break;
       }

@@ -46,6 +46,7 @@
 #include "peakrisk/families/fit.hpp"
 #include "peakrisk/families/interval.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
@@ -87,10 +88,11 @@ gev_interval truncate(gev_dist d, double lo, double hi);
 // takes the decimal logarithm of x (lo > 0). Clamped.
 double draw(const gev_interval& t, double u);
 double draw_log10(const gev_interval& t, double u);
-void draws(const gev_interval& t, std::int32_t count, dvec u, dvec x);
-void draws_log10(const gev_interval& t, std::int32_t count, dvec u, dvec x);
+void draws(lane_path path, const gev_interval& t, std::int32_t count, dvec u, dvec x);
+void draws_log10(lane_path path, const gev_interval& t, std::int32_t count, dvec u,
+                 dvec x);
 
-family_fit fit_gev(std::int32_t n, dvec x);
+family_fit fit_gev(lane_path path, std::int32_t n, dvec x);
 inline gev_dist gev_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1], f.parameters[2]};
 }

@@ -5,6 +5,7 @@
 #include "peakrisk/families/internal/root.hpp"
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/families/internal/year_lanes.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
@@ -72,26 +73,29 @@ double draw_log10(const gumbel_interval& t, double u) {
   return clamp(portable_log10(draw(t, u)), t.log10_lo, t.log10_hi);
 }
 
-void draws(const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
-  minus_log_lowers(t.m, count, u, x);
-  portable_logs(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(t.d.location - t.d.scale * x[i], t.m.lo, t.m.hi);
+void draws(lane_path path, const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
+  families_detail::years_on_path(path, t, false, count, {u, {}}, x);
 }
 
-void draws_log10(const gumbel_interval& t, std::int32_t count, dvec u, dvec x) {
-  draws(t, count, u, x);
-  portable_log10s(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.log10_lo, t.log10_hi);
+void draws_log10(lane_path path, const gumbel_interval& t, std::int32_t count, dvec u,
+                 dvec x) {
+  families_detail::years_on_path(path, t, true, count, {u, {}}, x);
 }
 
+// log_pdf point by point, ln(scale) taken once and the exponentials by the
+// array form: the same values.
 double log_likelihood(gumbel_dist d, std::int32_t n, dvec x) {
+  owned_dvector e(1, n);
+  for (std::int32_t i = 1; i <= n; ++i) e[i] = -((x[i] - d.location) / d.scale);
+  portable_exps(n, e.get(), e.get());
+  const double minus_log_scale = -portable_log(d.scale);
   double s = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  for (std::int32_t i = 1; i <= n; ++i)
+    s += minus_log_scale - (x[i] - d.location) / d.scale - e[i];
   return s;
 }
 
-family_fit fit_gumbel(std::int32_t n, dvec x) {
+family_fit fit_gumbel(lane_path path, std::int32_t n, dvec x) {
   family_fit f;
   f.id = family::gumbel;
   f.n = n;
@@ -110,7 +114,7 @@ family_fit fit_gumbel(std::int32_t n, dvec x) {
   auto weights = [&](double s) {
     const double r = -1.0 / s;
     for (std::int32_t i = 1; i <= n; ++i) w[i] = (d[i] - dmin) * r;
-    portable_exps(n, w.get(), w.get());
+    portable_exps(path, n, w.get(), w.get());
     double a = 0.0;
     for (std::int32_t i = 1; i <= n; ++i) a += w[i];
     return a;

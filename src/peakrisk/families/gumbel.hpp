@@ -21,6 +21,7 @@
 #include "peakrisk/families/fit.hpp"
 #include "peakrisk/families/interval.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
@@ -49,10 +50,11 @@ gumbel_interval truncate(gumbel_dist d, double lo, double hi);
 // log10 form takes the decimal logarithm of x (lo > 0). Clamped.
 double draw(const gumbel_interval& t, double u);
 double draw_log10(const gumbel_interval& t, double u);
-void draws(const gumbel_interval& t, std::int32_t count, dvec u, dvec x);
-void draws_log10(const gumbel_interval& t, std::int32_t count, dvec u, dvec x);
+void draws(lane_path path, const gumbel_interval& t, std::int32_t count, dvec u, dvec x);
+void draws_log10(lane_path path, const gumbel_interval& t, std::int32_t count, dvec u,
+                 dvec x);
 
-family_fit fit_gumbel(std::int32_t n, dvec x);
+family_fit fit_gumbel(lane_path path, std::int32_t n, dvec x);
 inline gumbel_dist gumbel_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1]};
 }

@@ -1,7 +1,6 @@
 #include "peakrisk/families/interval.hpp"
 
 #include "peakrisk/families/internal/tails.hpp"
-#include "peakrisk/numeric/views.hpp"
 
 namespace peakrisk {
 
@@ -43,48 +42,6 @@ double log_upper_of(const interval_mass& m, double u) {
   const bool direct = p >= 0.5;
   return families_detail::log_of_sum(families_detail::pick(direct, q, 1.0),
                                      families_detail::pick(direct, 0.0, -p));
-}
-
-namespace {
-
-constexpr std::int32_t block = 256;
-
-// The unrounded sums of log_lower_of (lower) or log_upper_of, their heads
-// logged by the array log, the rests added; times sign (1 or -1, exact).
-void log_tails(const interval_mass& m, bool lower, double sign, std::int32_t count,
-               dvec u, dvec y) {
-  double heads[block], rests[block];
-  for (std::int32_t start = 1; start <= count; start += block) {
-    const std::int32_t len = count - start + 1 < block ? count - start + 1 : block;
-    for (std::int32_t i = 0; i < len; ++i) {
-      const double v = u[start + i];
-      const double p = m.lower + v * m.width;
-      const double q = m.upper + (1.0 - v) * m.width;
-      const double held = lower ? p : q, other = lower ? q : p;
-      const bool direct = lower ? p < 0.5 : p >= 0.5;
-      families_detail::log_parts_of_sum(families_detail::pick(direct, held, 1.0),
-                                        families_detail::pick(direct, 0.0, -other),
-                                        &heads[i], &rests[i]);
-    }
-    const dvec h = convert_dvector(heads, 1, len);
-    portable_logs(len, h, h);
-    for (std::int32_t i = 0; i < len; ++i) y[start + i] = sign * (heads[i] + rests[i]);
-  }
-}
-
-}  // namespace
-
-void log_lowers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
-  log_tails(m, true, 1.0, count, u, y);
-}
-void log_uppers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
-  log_tails(m, false, 1.0, count, u, y);
-}
-void minus_log_lowers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
-  log_tails(m, true, -1.0, count, u, y);
-}
-void minus_log_uppers(const interval_mass& m, std::int32_t count, dvec u, dvec y) {
-  log_tails(m, false, -1.0, count, u, y);
 }
 
 }  // namespace peakrisk

@@ -57,12 +57,4 @@ tail_point point_of(const interval_mass& m, double u);
 double log_lower_of(const interval_mass& m, double u);
 double log_upper_of(const interval_mass& m, double u);
 
-// y[i] = log_lower_of(m, u[i]) (log_upper_of) for i = 1..count, the
-// logarithms taken by the array log (numeric/exp_log.hpp) in blocks: the
-// same values; the minus forms their negations. y may be u.
-void log_lowers(const interval_mass& m, std::int32_t count, dvec u, dvec y);
-void log_uppers(const interval_mass& m, std::int32_t count, dvec u, dvec y);
-void minus_log_lowers(const interval_mass& m, std::int32_t count, dvec u, dvec y);
-void minus_log_uppers(const interval_mass& m, std::int32_t count, dvec u, dvec y);
-
 }  // namespace peakrisk

@@ -6,10 +6,10 @@
 #include "peakrisk/distributions/inverse_normal.hpp"
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/families/internal/year_lanes.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
-#include "peakrisk/numeric/views.hpp"
 #include "peakrisk/random/normal_cdf.hpp"
 
 namespace peakrisk {
@@ -18,7 +18,6 @@ namespace {
 
 constexpr double half_log_2pi = 0.91893853320467274178;
 constexpr double inv_sqrt_2pi = 0.39894228040143267794;
-constexpr double inv_ln10 = 0.43429448190325182765;
 
 // Phi(x) with its relative accuracy kept in the lower tail. Down to x = -2
 // the normal cdf of random/normal_cdf.hpp (within 1e-15 relative there);
@@ -128,46 +127,44 @@ double draw(const lognormal_interval& t, double u) {
 
 double draw_log10(const lognormal_interval& t, double u) {
   const double z = deviate_of(t.m, u);
-  return clamp((t.d.meanlog + t.d.sdlog * z) * inv_ln10, t.log10_lo, t.log10_hi);
+  return clamp((t.d.meanlog + t.d.sdlog * z) * families_detail::inv_ln10, t.log10_lo,
+               t.log10_hi);
 }
 
-void draws(const lognormal_interval& t, std::int32_t count, dvec u, dvec x) {
-  for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = t.d.meanlog + t.d.sdlog * deviate_of(t.m, u[i]);
-  portable_exps(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = clamp(x[i], t.m.lo, t.m.hi);
+void draws(lane_path path, const lognormal_interval& t, std::int32_t count, dvec u,
+           dvec x) {
+  families_detail::years_on_path(path, t, false, count, {u, {}}, x);
 }
 
-// As draw_log10 year by year, with the deviates by the array qnormal: the
-// same bits. The side of each point is kept in its sign bit (prob > 0).
-void draws_log10(const lognormal_interval& t, std::int32_t count, dvec u, dvec x) {
-  constexpr std::int32_t block = 256;
-  double prob[block];
-  bool lower[block];
-  for (std::int32_t start = 1; start <= count; start += block) {
-    const std::int32_t len = count - start + 1 < block ? count - start + 1 : block;
-    for (std::int32_t i = 0; i < len; ++i) {
-      const tail_point pt = point_of(t.m, u[start + i]);
-      prob[i] = pt.prob;
-      lower[i] = pt.lower;
-    }
-    const dvec z = convert_dvector(prob, 1, len);
-    qnormals(len, z, z);
-    for (std::int32_t i = 0; i < len; ++i) {
-      const double d = families_detail::pick(lower[i], prob[i], -prob[i]);
-      x[start + i] =
-          clamp((t.d.meanlog + t.d.sdlog * d) * inv_ln10, t.log10_lo, t.log10_hi);
-    }
-  }
+void draws_log10(lane_path path, const lognormal_interval& t, std::int32_t count, dvec u,
+                 dvec x) {
+  families_detail::years_on_path(path, t, true, count, {u, {}}, x);
 }
 
-double log_likelihood(lognormal_dist d, std::int32_t n, dvec x) {
+namespace {
+
+// The sum of log_pdf over x[1..n] given y[i] = portable_log(x[i]): the same
+// operations point by point, ln(sdlog) taken once.
+double log_likelihood_of_logs(lognormal_dist d, std::int32_t n, dvec x, dvec y) {
+  const double log_sd = portable_log(d.sdlog);
+  const double minus_infinity = -std::numeric_limits<double>::infinity();
   double s = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double z = (y[i] - d.meanlog) / d.sdlog;
+    s += x[i] > 0.0 ? -y[i] - log_sd - half_log_2pi - 0.5 * z * z : minus_infinity;
+  }
   return s;
 }
 
-family_fit fit_lognormal(std::int32_t n, dvec x) {
+}  // namespace
+
+double log_likelihood(lognormal_dist d, std::int32_t n, dvec x) {
+  owned_dvector y(1, n);
+  portable_logs(n, x, y.get());
+  return log_likelihood_of_logs(d, n, x, y.get());
+}
+
+family_fit fit_lognormal(lane_path path, std::int32_t n, dvec x) {
   family_fit f;
   f.id = family::lognormal;
   f.n = n;
@@ -178,13 +175,13 @@ family_fit fit_lognormal(std::int32_t n, dvec x) {
     return f;
   }
   owned_dvector y(1, n);
-  portable_logs(n, x, y.get());
+  portable_logs(path, n, x, y.get());
   double mu, variance;
   moment(y.get(), n, &mu, &variance);
   const double sigma = std::sqrt(variance * (n - 1) / n);
   f.parameters[0] = mu;
   f.parameters[1] = sigma;
-  f.log_likelihood = log_likelihood({mu, sigma}, n, x);
+  f.log_likelihood = log_likelihood_of_logs({mu, sigma}, n, x, y.get());
   return f;
 }
 

@@ -27,6 +27,7 @@
 #include "peakrisk/families/fit.hpp"
 #include "peakrisk/families/interval.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
@@ -59,11 +60,13 @@ lognormal_interval truncate(lognormal_dist d, double lo, double hi);
 double draw(const lognormal_interval& t, double u);
 double draw_log10(const lognormal_interval& t, double u);
 // x[i] = draw(t, u[i]), draw_log10, i = 1..count; x may be u.
-void draws(const lognormal_interval& t, std::int32_t count, dvec u, dvec x);
-void draws_log10(const lognormal_interval& t, std::int32_t count, dvec u, dvec x);
+void draws(lane_path path, const lognormal_interval& t, std::int32_t count, dvec u,
+           dvec x);
+void draws_log10(lane_path path, const lognormal_interval& t, std::int32_t count, dvec u,
+                 dvec x);
 
 // The fit of x[1..n], n >= 1, every x[i] > 0 (any order).
-family_fit fit_lognormal(std::int32_t n, dvec x);
+family_fit fit_lognormal(lane_path path, std::int32_t n, dvec x);
 inline lognormal_dist lognormal_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1]};
 }

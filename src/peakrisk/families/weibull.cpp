@@ -6,6 +6,7 @@
 #include "peakrisk/families/internal/root.hpp"
 #include "peakrisk/families/internal/sample.hpp"
 #include "peakrisk/families/internal/tails.hpp"
+#include "peakrisk/families/internal/year_lanes.hpp"
 #include "peakrisk/numeric/exp_log.hpp"
 #include "peakrisk/numeric/moment.hpp"
 #include "peakrisk/numeric/owned.hpp"
@@ -85,29 +86,33 @@ double draw_log10(const weibull_interval& t, double u) {
                t.log10_hi);
 }
 
-void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
-  minus_log_uppers(t.m, count, u, x);
-  portable_logs(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i) x[i] *= t.inv_shape;
-  portable_exps(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(t.d.scale * x[i], t.m.lo, t.m.hi);
+void draws(lane_path path, const weibull_interval& t, std::int32_t count, dvec u,
+           dvec x) {
+  families_detail::years_on_path(path, t, false, count, {u, {}}, x);
 }
 
-void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x) {
-  minus_log_uppers(t.m, count, u, x);
-  portable_logs(count, x, x);
-  for (std::int32_t i = 1; i <= count; ++i)
-    x[i] = clamp(t.log10_scale + x[i] * t.log10e_over_shape, t.log10_lo, t.log10_hi);
+void draws_log10(lane_path path, const weibull_interval& t, std::int32_t count, dvec u,
+                 dvec x) {
+  families_detail::years_on_path(path, t, true, count, {u, {}}, x);
 }
 
+// log_pdf point by point, ln(shape / scale) taken once and the others by
+// the array forms: the same values.
 double log_likelihood(weibull_dist d, std::int32_t n, dvec x) {
+  owned_dvector lz(1, n), e(1, n);
+  for (std::int32_t i = 1; i <= n; ++i) lz[i] = x[i] / d.scale;
+  portable_logs(n, lz.get(), lz.get());
+  for (std::int32_t i = 1; i <= n; ++i) e[i] = d.shape * lz[i];
+  portable_exps(n, e.get(), e.get());
+  const double log_ratio = portable_log(d.shape / d.scale);
+  const double minus_infinity = -std::numeric_limits<double>::infinity();
   double s = 0.0;
-  for (std::int32_t i = 1; i <= n; ++i) s += log_pdf(d, x[i]);
+  for (std::int32_t i = 1; i <= n; ++i)
+    s += x[i] > 0.0 ? log_ratio + (d.shape - 1.0) * lz[i] - e[i] : minus_infinity;
   return s;
 }
 
-family_fit fit_weibull(std::int32_t n, dvec x) {
+family_fit fit_weibull(lane_path path, std::int32_t n, dvec x) {
   family_fit f;
   f.id = family::weibull;
   f.n = n;
@@ -119,7 +124,7 @@ family_fit fit_weibull(std::int32_t n, dvec x) {
   }
   // y = ln x - max ln x <= 0, so that no weight overflows.
   owned_dvector y(1, n), w(1, n);
-  portable_logs(n, x, y.get());
+  portable_logs(path, n, x, y.get());
   const double top = portable_log(shape.max);
   for (std::int32_t i = 1; i <= n; ++i) y[i] -= top;
   double mean, variance;
@@ -127,7 +132,7 @@ family_fit fit_weibull(std::int32_t n, dvec x) {
   // The weights w = exp(k y) and their sum.
   auto weights = [&](double k) {
     for (std::int32_t i = 1; i <= n; ++i) w[i] = k * y[i];
-    portable_exps(n, w.get(), w.get());
+    portable_exps(path, n, w.get(), w.get());
     double a = 0.0;
     for (std::int32_t i = 1; i <= n; ++i) a += w[i];
     return a;
@@ -150,7 +155,7 @@ family_fit fit_weibull(std::int32_t n, dvec x) {
   f.parameters[1] = scale;
   f.iterations = root.evaluations;
   if (!root.converged) f.flags |= fit_not_converged;
-  f.log_likelihood = log_likelihood({k, scale}, n, x);
+  f.log_likelihood = log_likelihood(weibull_dist{k, scale}, n, x);
   return f;
 }
 

@@ -27,6 +27,7 @@
 #include "peakrisk/families/fit.hpp"
 #include "peakrisk/families/interval.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 
 namespace peakrisk {
 
@@ -59,10 +60,11 @@ weibull_interval truncate(weibull_dist d, double lo, double hi);
 // interval (or its log10).
 double draw(const weibull_interval& t, double u);
 double draw_log10(const weibull_interval& t, double u);
-void draws(const weibull_interval& t, std::int32_t count, dvec u, dvec x);
-void draws_log10(const weibull_interval& t, std::int32_t count, dvec u, dvec x);
+void draws(lane_path path, const weibull_interval& t, std::int32_t count, dvec u, dvec x);
+void draws_log10(lane_path path, const weibull_interval& t, std::int32_t count, dvec u,
+                 dvec x);
 
-family_fit fit_weibull(std::int32_t n, dvec x);  // every x[i] > 0
+family_fit fit_weibull(lane_path path, std::int32_t n, dvec x);  // every x[i] > 0
 inline weibull_dist weibull_of(const family_fit& f) {
   return {f.parameters[0], f.parameters[1]};
 }

@@ -33,10 +33,10 @@ double interval_probability(const family_interval& t) {
   return std::visit([](const auto& one) { return one.m.width; }, t.of);
 }
 
-family_years resample_family_years(const family_years& record, std::int32_t n, dvec x,
-                                   double lo, double hi) {
+family_years resample_family_years(lane_path path, const family_years& record,
+                                   std::int32_t n, dvec x, double lo, double hi) {
   family_years f;
-  const family_fit own = fit_family(record.fit.id, n, x);
+  const family_fit own = fit_family(path, record.fit.id, n, x);
   f.fit = fit_or_fallback(own, record.fit);
   if (!fitted(own)) {
     f.years = record.years;
@@ -55,14 +55,13 @@ void draw_family_values(std::int32_t count, ivec values, generator& g) {
   draw_table_values(1, largest_table_value, count, values, g);
 }
 
-void family_years_log10(const family_years& f, std::int32_t count, ivec values, dvec z) {
-  for (std::int32_t i = 1; i <= count; ++i) z[i] = uniform01_of(values[i]);
-  draws_log10(f.years, count, z, z);
+void family_years_log10(lane_path path, const family_years& f, std::int32_t count,
+                        ivec values, dvec z) {
+  draws_log10(path, f.years, count, values, z);
 }
 
 void family_years_of(const family_years& f, std::int32_t count, ivec values, dvec x) {
-  for (std::int32_t i = 1; i <= count; ++i) x[i] = uniform01_of(values[i]);
-  draws(f.years, count, x, x);
+  draws(widest_lane_path(), f.years, count, values, x);
 }
 
 resample_fit_counts count_fits(const std::vector<std::uint32_t>& flags, std::int32_t m) {

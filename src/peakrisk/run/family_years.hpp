@@ -29,6 +29,7 @@
 
 #include "peakrisk/families/family.hpp"
 #include "peakrisk/numeric/arrays.hpp"
+#include "peakrisk/numeric/lanes.hpp"
 #include "peakrisk/random/uniform.hpp"
 #include "peakrisk/run/failure.hpp"
 #include "peakrisk/run/setup.hpp"
@@ -60,15 +61,17 @@ step_result check_record_family(const run_setup& setup);
 double interval_probability(const family_interval& t);
 
 // The fit of the resample x[1..n] (sorted) by the rules above, record
-// being record_family_years of the run.
-family_years resample_family_years(const family_years& record, std::int32_t n, dvec x,
-                                   double lo, double hi);
+// being record_family_years of the run, on the path's lanes.
+family_years resample_family_years(lane_path path, const family_years& record,
+                                   std::int32_t n, dvec x, double lo, double hi);
 
 // The table values of count years, every one accepted, into values[1..count].
 void draw_family_values(std::int32_t count, ivec values, generator& g);
 
-// z[i] = log10 of the year of table value values[i], i = 1..count.
-void family_years_log10(const family_years& f, std::int32_t count, ivec values, dvec z);
+// z[i] = log10 of the year of table value values[i], i = 1..count, on the
+// path's lanes (the same bits on every path).
+void family_years_log10(lane_path path, const family_years& f, std::int32_t count,
+                        ivec values, dvec z);
 
 // The same years themselves.
 void family_years_of(const family_years& f, std::int32_t count, ivec values, dvec x);

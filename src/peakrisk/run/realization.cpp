@@ -260,8 +260,8 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
   // A family run fits the resample here, on the finishing thread.
   family_years fitted_years;
   if (plan.family) {
-    fitted_years =
-        resample_family_years(plan.record, plan.n_peaks, record, plan.lo, plan.hi);
+    fitted_years = resample_family_years(plan.lanes, plan.record, plan.n_peaks, record,
+                                         plan.lo, plan.hi);
     if (plan.fit_flags != nullptr) plan.fit_flags[j] = fitted_years.fit.flags;
     if (log != nullptr)
       for (std::int32_t p = 1; p <= log->n_parameters; ++p)
@@ -271,7 +271,8 @@ void finish_realization(const realization_draw& draw, dvec risks, const finish_p
     const std::int32_t m = std::min(block, n - start + 1);
     const dvec z = convert_dvector(probits, 1, m);
     if (plan.family) {
-      family_years_log10(fitted_years, m, convert_ivector(&values[start], 1, m), z);
+      family_years_log10(plan.lanes, fitted_years, m,
+                         convert_ivector(&values[start], 1, m), z);
     } else {
       peak_quantiles(plan.n_peaks, plan.tail, record, draw.scale, m,
                      convert_ivector(&values[start], 1, m), z);

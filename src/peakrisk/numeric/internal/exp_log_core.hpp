@@ -60,7 +60,7 @@ inline double high_bits(double a) {
 
 // s + e = a + b exactly.
 template <class V>
-void two_sum(V a, V b, V* s, V* e) {
+[[gnu::always_inline]] inline void two_sum(V a, V b, V* s, V* e) {
   *s = a + b;
   const V bb = *s - a;
   *e = (a - (*s - bb)) + (b - bb);
@@ -68,7 +68,7 @@ void two_sum(V a, V b, V* s, V* e) {
 
 // The same when |a| >= |b|.
 template <class V>
-void fast_two_sum(V a, V b, V* s, V* e) {
+[[gnu::always_inline]] inline void fast_two_sum(V a, V b, V* s, V* e) {
   *s = a + b;
   *e = b - (*s - a);
 }
@@ -76,7 +76,7 @@ void fast_two_sum(V a, V b, V* s, V* e) {
 // a = hi + lo exactly, hi with the first 26 significant bits of a (so that
 // the product of two such is exact) and lo the remaining 27.
 template <class V>
-void split(V a, V* hi, V* lo) {
+[[gnu::always_inline]] inline void split(V a, V* hi, V* lo) {
   *hi = high_bits(a);
   *lo = a - *hi;
 }
@@ -118,20 +118,23 @@ struct log10_row {
   V c, inv_hi, inv_lo, t_hi, t_lo;
 };
 
-// The table look-ups of twin<V> (twin.hpp), from those of V.
+// The table look-ups of twin<V> (twin.hpp), from those of V (inlined, so
+// that the twin stays in registers).
 template <class V>
-void exp_table(twin<V> kd, int* m, twin<V>* th, twin<V>* tl) {
+[[gnu::always_inline]] inline void exp_table(twin<V> kd, int* m, twin<V>* th,
+                                             twin<V>* tl) {
   exp_table(kd.a, m, &th->a, &tl->a);
   exp_table(kd.b, m + V::n, &th->b, &tl->b);
 }
 template <class V>
-void log_table(twin<V> x, twin<V>* z, twin<V>* kd, twin<V>* inv, twin<V>* l_hi,
-               twin<V>* l_lo) {
+[[gnu::always_inline]] inline void log_table(twin<V> x, twin<V>* z, twin<V>* kd,
+                                             twin<V>* inv, twin<V>* l_hi, twin<V>* l_lo) {
   log_table(x.a, &z->a, &kd->a, &inv->a, &l_hi->a, &l_lo->a);
   log_table(x.b, &z->b, &kd->b, &inv->b, &l_hi->b, &l_lo->b);
 }
 template <class V>
-void log10_table(twin<V> x, twin<V>* z, twin<V>* kd, log10_row<twin<V>>* row) {
+[[gnu::always_inline]] inline void log10_table(twin<V> x, twin<V>* z, twin<V>* kd,
+                                               log10_row<twin<V>>* row) {
   log10_row<V> a, b;
   log10_table(x.a, &z->a, &kd->a, &a);
   log10_table(x.b, &z->b, &kd->b, &b);
@@ -177,10 +180,12 @@ template <class V>
   *lo = e + (tl + (th * r2 + (tl * r + (th + tl) * w)));
 }
 
-// log(x) = hi + lo for finite x > 0 in every lane, within about 2^-68
-// relative, |lo| at most half an ulp of hi.
+// log(x) = s + rest for finite x > 0 in every lane, within about 2^-68
+// relative, rest far below s wherever s is not 0 (below 2^-40 |s|: z in a
+// bin beside 1 has k = 0 and log(inv) = 0, so s = r - r^2/2 there, and
+// elsewhere |log(x)| exceeds 2^-8).
 template <class V>
-[[gnu::always_inline]] inline void log_parts(V x, V* hi, V* lo) {
+[[gnu::always_inline]] inline void log_sum(V x, V* s, V* rest) {
   // x = 2^k z with z in [0.6875, 1.375): z near 1 always has k = 0, so that
   // log(x) near 0 is never the difference of two large terms.
   V z, kd, inv, l_hi, l_lo;
@@ -210,10 +215,29 @@ template <class V>
   V s2, e2, s3, e3;
   two_sum(s1, r, &s2, &e2);
   two_sum(s2, negated(V(0.5) * sh), &s3, &e3);
-  const V rest = (e2 + e3) + ((kd * V(ln2_lo) + l_lo) +
-                              ((p - V(0.5) * sl) + pl * ((V(1.0) - r) + r * r)));
-  // Normalized, so that lo is within half an ulp of hi (pow relies on it).
-  fast_two_sum(s3, rest, hi, lo);
+  *s = s3;
+  *rest = (e2 + e3) +
+          ((kd * V(ln2_lo) + l_lo) + ((p - V(0.5) * sl) + pl * ((V(1.0) - r) + r * r)));
+}
+
+// log(x) = hi + lo for finite x > 0 in every lane, within about 2^-68
+// relative, |lo| at most half an ulp of hi: log_sum normalized (pow relies
+// on it).
+template <class V>
+[[gnu::always_inline]] inline void log_parts(V x, V* hi, V* lo) {
+  V s, rest;
+  log_sum(x, &s, &rest);
+  fast_two_sum(s, rest, hi, lo);
+}
+
+// hi + lo of log_parts, the one-value form's result, with two operations
+// fewer: the fast two-sum of s and rest is exact (|rest| <= |s|, or s = 0),
+// so hi + lo is s + rest exactly and rounds to hi = s + rest rounded.
+template <class V>
+[[gnu::always_inline]] inline V log_value(V x) {
+  V s, rest;
+  log_sum(x, &s, &rest);
+  return s + rest;
 }
 
 // log10 from the parts of the logarithm: with 1 / ln(10) = c1 + c2, c1 in
@@ -303,9 +327,7 @@ struct exp_lanes {
 struct log_lanes {
   template <class V>
   [[gnu::always_inline]] V operator()(V v) const {
-    V hi, lo;
-    log_parts(v, &hi, &lo);
-    return hi + lo;
+    return log_value(v);
   }
 };
 

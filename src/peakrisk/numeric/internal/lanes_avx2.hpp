@@ -21,6 +21,9 @@ struct v4 {
   v4(double a) : v(_mm256_set1_pd(a)) {}  // NOLINT: constants broadcast
   v4(__m256d a) : v(a) {}                 // NOLINT
   static v4 load(const double* p) { return _mm256_loadu_pd(p); }
+  static v4 load_int32s(const std::int32_t* p) {
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
   // 2^m[l] in lane l, for m[l] in -1022..1023.
   static v4 powers_of_two(const int* m) {
     const __m128i e = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)),
@@ -71,6 +74,17 @@ inline v4 where_negative(v4 x, v4 a, v4 b) {
 inline v4 ones_above(v4 a, double b) {
   return _mm256_and_pd(_mm256_cmp_pd(a.v, _mm256_set1_pd(b), _CMP_GT_OQ),
                        _mm256_set1_pd(1.0));
+}
+inline v4 square_root(v4 a) {
+  return _mm256_sqrt_pd(a.v);
+}
+inline v4 if_less(v4 x, v4 y, v4 a, v4 b) {
+  return _mm256_blendv_pd(b.v, a.v, _mm256_cmp_pd(x.v, y.v, _CMP_LT_OQ));
+}
+inline int within_lanes(v4 a, double lo, double hi) {
+  return _mm256_movemask_pd(
+      _mm256_and_pd(_mm256_cmp_pd(a.v, _mm256_set1_pd(lo), _CMP_GE_OQ),
+                    _mm256_cmp_pd(a.v, _mm256_set1_pd(hi), _CMP_LE_OQ)));
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ struct v8 {
   v8(double a) : v(_mm512_set1_pd(a)) {}  // NOLINT: constants broadcast
   v8(__m512d a) : v(a) {}                 // NOLINT
   static v8 load(const double* p) { return _mm512_loadu_pd(p); }
+  static v8 load_int32s(const std::int32_t* p) {
+    return _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  }
   // 2^m[l] in lane l, for m[l] in -1022..1023.
   static v8 powers_of_two(const int* m) {
     const __m256i e = _mm256_add_epi32(
@@ -78,6 +81,16 @@ inline v8 where_negative(v8 x, v8 a, v8 b) {
 inline v8 ones_above(v8 a, double b) {
   return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a.v, _mm512_set1_pd(b), _CMP_GT_OQ),
                              _mm512_set1_pd(1.0));
+}
+inline v8 square_root(v8 a) {
+  return _mm512_sqrt_pd(a.v);
+}
+inline v8 if_less(v8 x, v8 y, v8 a, v8 b) {
+  return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x.v, y.v, _CMP_LT_OQ), b.v, a.v);
+}
+inline int within_lanes(v8 a, double lo, double hi) {
+  return _mm512_cmp_pd_mask(a.v, _mm512_set1_pd(lo), _CMP_GE_OQ) &
+         _mm512_cmp_pd_mask(a.v, _mm512_set1_pd(hi), _CMP_LE_OQ);
 }
 
 }  // namespace

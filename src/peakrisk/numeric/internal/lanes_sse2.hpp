@@ -22,6 +22,10 @@ struct d2 {
   d2(double a) : v(_mm_set1_pd(a)) {}  // NOLINT: constants broadcast
   d2(__m128d a) : v(a) {}              // NOLINT
   static d2 load(const double* p) { return _mm_loadu_pd(p); }
+  // The int32s p[0..1], each exactly.
+  static d2 load_int32s(const std::int32_t* p) {
+    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+  }
   // 2^m[l] in lane l, for m[l] in -1022..1023.
   static d2 powers_of_two(const int* m) {
     auto power = [](int e) {
@@ -81,6 +85,20 @@ inline d2 where_negative(d2 x, d2 a, d2 b) {
 // 1 in the lanes of a above b, 0 in the others (a NaN is not above).
 inline d2 ones_above(d2 a, double b) {
   return _mm_and_pd(_mm_cmpgt_pd(a.v, _mm_set1_pd(b)), _mm_set1_pd(1.0));
+}
+// The square root of each lane, correctly rounded as std::sqrt.
+inline d2 square_root(d2 a) {
+  return _mm_sqrt_pd(a.v);
+}
+// Per lane: x < y ? a : b, by a mask (a NaN is not less).
+inline d2 if_less(d2 x, d2 y, d2 a, d2 b) {
+  const __m128d less = _mm_cmplt_pd(x.v, y.v);
+  return _mm_or_pd(_mm_and_pd(less, a.v), _mm_andnot_pd(less, b.v));
+}
+// The lanes of a that lie in [lo, hi], as bits 0 and 1 (a NaN does not).
+inline int within_lanes(d2 a, double lo, double hi) {
+  return _mm_movemask_pd(
+      _mm_and_pd(_mm_cmpge_pd(a.v, _mm_set1_pd(lo)), _mm_cmple_pd(a.v, _mm_set1_pd(hi))));
 }
 
 }  // namespace
