@@ -5,9 +5,10 @@ the progress bar, the report, the downloads), the site form it opens on (its
 numbers typed in, those it cannot read refused beside their field, the
 engine's messages at the field and line they name, the downloads named after
 the title), a file chosen or dropped as the input, Stop and a run after it,
-a refused input with its message beside its line, and one and four workers
-(the same files, the count shown, the workers kept for the next run and all
-of them ended by Stop). No console error throughout.
+a refused input with its message beside its line, and one and several workers
+(four where the processors allow as many: the same files, the count shown,
+the workers kept for the next run and all of them ended by Stop). No console
+error throughout.
 
 python3 page_test.py PAGE PEAKRISK_EXE EXAMPLE_CARD ARTIFACT_DIR
 """
@@ -211,16 +212,19 @@ class Page(unittest.TestCase):
         b.wait_for("!document.getElementById('results').hidden")
         self.assert_native_files(b.js(DOWNLOADS))
 
-    def test_one_and_four_workers_give_the_program_files_kept_for_later_runs(self):
+    def test_one_and_several_workers_give_the_program_files_kept_for_later_runs(self):
         b = self.browser
         most = b.js("Number(document.getElementById('workers').max)")
         self.assertEqual(most, max(2, b.js("navigator.hardwareConcurrency")))
         self.assertEqual(b.js("document.getElementById('workers').value"), str(most))
+        # Four where the processors allow as many (the field takes at most
+        # their number, and at least 2), then one.
+        many = min(4, most)
         downloads = {}
-        for n, shown in ((4, "4 workers"), (1, "1 worker")):
+        for n, shown in ((many, f"{many} workers"), (1, "1 worker")):
             with self.subTest(workers=n):
                 # A fresh page each, its workers counted as they start and end.
-                if n != 4:
+                if n != many:
                     b.open(self.url)
                 b.js("""window.made = 0; window.ended = 0;
                     window.Worker = class extends window.Worker {
@@ -240,17 +244,17 @@ class Page(unittest.TestCase):
                 # One screenshot, of the first run on the page the test
                 # opened: headless Chromium paints the report's frame blank
                 # in one after a second run or a second navigation.
-                if n == 4:
+                if n == many:
                     time.sleep(1)  # the report laid out in its frame
                     os.makedirs(ARTIFACTS, exist_ok=True)
                     b.screenshot(os.path.join(ARTIFACTS, "web-workers.png"))
         for name in downloads[1]:
-            one, four = downloads[1][name], downloads[4][name]
+            one, several = downloads[1][name], downloads[many][name]
             if name in TIMELESS:
-                self.assertEqual(one["sha256"], four["sha256"], name)
+                self.assertEqual(one["sha256"], several["sha256"], name)
             else:
                 self.assertEqual(times_aside(name, one["text"].encode("utf-8")),
-                                 times_aside(name, four["text"].encode("utf-8")), name)
+                                 times_aside(name, several["text"].encode("utf-8")), name)
         # A count the field cannot take: its message beside it, no run.
         for typed in ("0", str(most + 1), "2.5"):
             b.type_into("#workers", typed)
@@ -260,7 +264,7 @@ class Page(unittest.TestCase):
             self.assertTrue(b.js("document.getElementById('results').hidden"))
         # A second run takes the workers of the first; stopped, every worker
         # of the run ends, and the run says it was stopped.
-        b.type_into("#workers", "4")
+        b.type_into("#workers", str(many))
         b.js(f"""(() => {{ const t = document.getElementById('input-text');
             t.value = {json.dumps(self.card.replace("1000 1000", LONG_COUNTS))};
             t.dispatchEvent(new Event('input')); window.made = 0; window.ended = 0; }})()""")
@@ -268,7 +272,7 @@ class Page(unittest.TestCase):
         b.wait_for("document.getElementById('progress').value > 0")
         b.click("#stop")
         b.wait_for("!document.getElementById('run').disabled", 10)
-        self.assertEqual(b.js("[window.made, window.ended]"), [3, 4])
+        self.assertEqual(b.js("[window.made, window.ended]"), [many - 1, many])
         self.assertEqual(b.text("#progress-text"), "stopped: no output was made")
 
     def test_refused_input_shows_its_message_beside_its_line(self):
