@@ -28,8 +28,10 @@ cmake -S "$root/examples/consumer" -B "$work/installed" \
 cmake --build "$work/installed" -j "$jobs" >/dev/null
 "$work/installed/consumer" "$root/examples/riverside.in" | diff -u "$root/examples/consumer/expected.txt" -
 
+# Without whole-program optimisation, which changes no result and would take
+# most of this build's time.
 cmake -S "$root/examples/consumer" -B "$work/subdirectory" -DPEAKRISK_SOURCE_DIR="$root" \
-      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+      -DPEAKRISK_LTO=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
       --no-warn-unused-cli >/dev/null
 cmake --build "$work/subdirectory" -j "$jobs" --target consumer >/dev/null
 "$work/subdirectory/consumer" "$root/examples/riverside.in" | diff -u "$root/examples/consumer/expected.txt" -
