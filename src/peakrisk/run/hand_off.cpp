@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#include <sched.h>
+#define PEAKRISK_PLACED_START 1
+#endif
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -127,6 +134,65 @@ void wait_for_work(hand_off& h) {
   }
 }
 
+// A thread begun away from the processor of the thread that makes it. A new
+// thread starts on its maker's processor and, while the maker runs on,
+// waits there for its turn: measured on a loaded machine, the first worker
+// began 2 to 4 ms late in about half of the runs, and the drawing thread
+// meanwhile finished 30 to 50 realizations itself. Begun on the other
+// processors the process may use, the thread then allows itself every one
+// of them again. Where there is no other processor, or no such call, it is
+// an ordinary thread.
+struct placed_thread {
+  std::function<void()> body;
+  std::thread plain;
+#if defined(PEAKRISK_PLACED_START)
+  cpu_set_t allowed;
+  pthread_t id{};
+  bool placed = false;
+#endif
+};
+
+#if defined(PEAKRISK_PLACED_START)
+void* run_placed(void* thread) {
+  placed_thread& t = *static_cast<placed_thread*>(thread);
+  pthread_setaffinity_np(pthread_self(), sizeof t.allowed, &t.allowed);
+  t.body();
+  return nullptr;
+}
+#endif
+
+// Starts t.body on its own thread; std::system_error, as std::thread
+// throws it, when no thread can start.
+void start_placed(placed_thread& t) {
+#if defined(PEAKRISK_PLACED_START)
+  const int here = sched_getcpu();
+  if (here >= 0 && sched_getaffinity(0, sizeof t.allowed, &t.allowed) == 0 &&
+      CPU_ISSET(here, &t.allowed) && CPU_COUNT(&t.allowed) > 1) {
+    cpu_set_t others = t.allowed;
+    CPU_CLR(here, &others);
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) == 0) {
+      t.placed = pthread_attr_setaffinity_np(&attr, sizeof others, &others) == 0 &&
+                 pthread_create(&t.id, &attr, run_placed, &t) == 0;
+      pthread_attr_destroy(&attr);
+      if (t.placed) return;
+    }
+  }
+#endif
+  t.plain = std::thread(t.body);
+}
+
+void join_placed(placed_thread& t) {
+#if defined(PEAKRISK_PLACED_START)
+  if (t.placed) {
+    pthread_join(t.id, nullptr);
+    t.placed = false;
+    return;
+  }
+#endif
+  if (t.plain.joinable()) t.plain.join();
+}
+
 // A finisher's own work space: the risks of a realization and the grid's
 // selected values, made before any thread starts so that no thread
 // allocates.
@@ -194,19 +260,21 @@ step_result run_parallel(const run_setup& setup, const finish_plan& plan,
                     std::to_string(n_workers) + ": " + e.what();
     start_failed.store(true, std::memory_order_release);
   };
-  std::thread starter;
-  try {
-    starter = std::thread([&] {
-      for (std::int32_t t = 2; t <= n_workers; ++t) {
-        try {
-          threads.emplace_back(worker, std::ref(spaces[static_cast<std::size_t>(t)]));
-        } catch (const std::system_error& e) {
-          start_failed_with(t, e);
-          break;
-        }
+  // The threads it starts take the processors it allows itself, all of them.
+  placed_thread starter;
+  starter.body = [&] {
+    for (std::int32_t t = 2; t <= n_workers; ++t) {
+      try {
+        threads.emplace_back(worker, std::ref(spaces[static_cast<std::size_t>(t)]));
+      } catch (const std::system_error& e) {
+        start_failed_with(t, e);
+        break;
       }
-      worker(spaces[1]);
-    });
+    }
+    worker(spaces[1]);
+  };
+  try {
+    start_placed(starter);
   } catch (const std::system_error& e) {
     start_failed_with(1, e);
   }
@@ -232,7 +300,7 @@ step_result run_parallel(const run_setup& setup, const finish_plan& plan,
   }
   while (const std::int32_t k = claim(h)) finish(k, spaces[0]);
   ring(h, true);
-  if (starter.joinable()) starter.join();
+  join_placed(starter);
   for (auto& t : threads) t.join();
   if (!ended && start_failed.load(std::memory_order_acquire))
     ended = failure{start_failure};
