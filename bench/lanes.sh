@@ -4,9 +4,9 @@
 # sitting: one thread (taskset -c 2), two cores (taskset -c 2,3, --threads
 # 0) and every core, for 1000 x 10000 and 2000 x 100000. The runs take
 # turns (each path, then the peer, REPEATS times) so that the ratios hold
-# while the machine's speed drifts; the medians are
-# reported in ns per inner simulation, with the ratio peer / path, and the
-# machine's load before and after. A path the processor lacks is reported as
+# while the machine's speed drifts; the medians are reported in ns per inner
+# simulation, with the ratio peer / path, and the machine's load before and
+# after. A path the processor lacks is reported as
 # skipped. The peer runs on one core (its NumPy is single-threaded), so its
 # figure is that of one thread whatever the program's row.
 #
