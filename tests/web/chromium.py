@@ -131,6 +131,9 @@ class Browser:
         height = self.js("document.documentElement.scrollHeight")
         self.call("Emulation.setDeviceMetricsOverride", width=1280, height=height,
                   deviceScaleFactor=1, mobile=False)
+        # The resized page's frames painted again before the capture: on a
+        # busy two-core machine a report's frame was captured blank.
+        time.sleep(0.5)
         shot = self.call("Page.captureScreenshot", format="png")
         self.call("Emulation.clearDeviceMetricsOverride")
         with open(path, "wb") as f:
