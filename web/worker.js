@@ -15,11 +15,13 @@ const engineHere = () =>
   engine || (engine = peakriskEngine({ onProgress: (done, total) => progress(done, total) }));
 
 // A finisher at the other end of a channel: its results come back in the
-// order the batches went, and then the memory it holds.
-function channelFinisher(port) {
+// order the batches went, each with the buffer of its batch (given to
+// spare), and then the memory it holds.
+function channelFinisher(port, spare) {
   const waiting = [];
   port.onmessage = ({ data }) => {
     const { resolve, reject } = waiting.shift();
+    if (data.spare) spare(data.spare);
     if (data.failed) reject(new Error(data.failed));
     else resolve(data.results || data.memory);
   };
@@ -27,7 +29,7 @@ function channelFinisher(port) {
     waiting.push({ resolve, reject });
     port.postMessage(message, transfer);
   });
-  return { finish: (draws) => ask(draws, [draws]), end: () => ask(null, []) };
+  return { finish: (draws) => ask(draws, [draws.buffer]), end: () => ask(null, []) };
 }
 
 async function finishFor(port, input, options) {
@@ -47,7 +49,7 @@ async function finishFor(port, input, options) {
     try {
       if (refused) throw refused;
       const results = finisher.finish(data);
-      port.postMessage({ results }, [results]);
+      port.postMessage({ results, spare: data.buffer }, [results, data.buffer]);
     } catch (error) {
       port.postMessage({ failed: String(error.message || error) });
     }
@@ -71,10 +73,10 @@ self.onmessage = async (event) => {
     if (finishers.length === 0) {
       result = peakriskRunEngine(here, input, options);
     } else {
-      const others = finishers.map(channelFinisher);
+      const steps = peakriskBeginSteps(here, input, options);
+      const others = finishers.map((port) => channelFinisher(port, steps.spare));
       const local = peakriskFinisher(here, input, options);
-      result = await peakriskRunInSteps(peakriskBeginSteps(here, input, options), others,
-                                        local);
+      result = await peakriskRunInSteps(steps, others, local);
       local.free();
       memory = await Promise.all(others.map((f) => f.end()));
     }
