@@ -13,9 +13,10 @@
 // A run is one call on one instance (peakriskRunEngine), or a run in steps
 // (peakriskRunInSteps): one instance draws the realizations in batches, in
 // order, and finishers (peakriskFinisher: other instances, in other workers,
-// given the same input and options) finish each batch, transferred to them
-// as an ArrayBuffer, into an ArrayBuffer of results, which come back in any
-// order. The bytes are the same either way, for any number of finishers.
+// given the same input and options) finish each batch, its ArrayBuffer
+// transferred to them, into an ArrayBuffer of results, which come back in
+// any order (the batch's buffer with them, to be drawn into again). The
+// bytes are the same either way, for any number of finishers.
 "use strict";
 
 function peakriskCheckOptions(options) {

@@ -4,8 +4,8 @@
 // with the finishers' help (peakriskRunInSteps); either way progress goes
 // out a few times a second, then the result with the memory each worker of
 // the run holds. With a channel of draws, it is a finisher: each batch of
-// draws that comes through it goes back as its results (or the reason it
-// cannot be finished), until the drawing worker says the run is over. The
+// draws that comes through it goes back as its results, with the batch's
+// buffer (or the reason it cannot be finished), until the drawing worker says the run is over. The
 // engine is instantiated once and kept for the runs after.
 "use strict";
 
