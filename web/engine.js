@@ -13,9 +13,10 @@
 // A run is one call on one instance (peakriskRunEngine), or a run in steps
 // (peakriskRunInSteps): one instance draws the realizations in batches, in
 // order, and finishers (peakriskFinisher: other instances, in other workers,
-// given the same input and options) finish each batch, transferred to them
-// as an ArrayBuffer, into an ArrayBuffer of results, which come back in any
-// order. The bytes are the same either way, for any number of finishers.
+// given the same input and options) finish each batch, its ArrayBuffer
+// transferred to them, into an ArrayBuffer of results, which come back in
+// any order (the batch's buffer with them, to be drawn into again). The
+// bytes are the same either way, for any number of finishers.
 "use strict";
 
 function peakriskCheckOptions(options) {
@@ -71,9 +72,10 @@ function peakriskCopy(engine, at, size) {
   return engine.HEAPU8.slice(at, at + size).buffer;
 }
 
-// Places a buffer in the module's memory for fn(at, size).
+// Places a buffer (an ArrayBuffer, or a Uint8Array over part of one) in the
+// module's memory for fn(at, size).
 function peakriskWith(engine, buffer, fn) {
-  const data = new Uint8Array(buffer);
+  const data = ArrayBuffer.isView(buffer) ? buffer : new Uint8Array(buffer);
   const at = engine._malloc(Math.max(1, data.length));
   try {
     engine.HEAPU8.set(data, at);
@@ -122,18 +124,32 @@ function peakriskRunEngine(engine, input, options) {
 }
 
 // A run in steps on this instance, begun up to its loop: draw(count) gives
-// the next batch of at most count realizations (null: none until results
-// come, or the run has ended), take(results) takes a finisher's results,
+// the next batch of at most count realizations as a Uint8Array over an
+// ArrayBuffer of its own (null: none until results come, or the run has
+// ended), spare(buffer) gives back the buffer of a batch finished, for a
+// later batch to be drawn into, take(results) takes a finisher's results,
 // result() the run's once ended() (and frees it).
 function peakriskBeginSteps(engine, input, options) {
   const steps = peakriskCall(engine, engine._peakrisk_web_begin, input, options);
+  // A new buffer for each batch cost the page's drawing worker as much as
+  // the drawing (measured: about 0.1 ms a batch of 200 kB, mostly the
+  // allocation); a buffer given back is written again instead.
+  const spares = [];
   return {
     realizations: engine._peakrisk_web_realizations(steps),
     simulations: engine._peakrisk_web_simulations(steps),
     draw(count) {
       if (engine._peakrisk_web_draw(steps, count) === 0) return null;
-      return peakriskCopy(engine, engine._peakrisk_web_draws_data(steps),
-                          engine._peakrisk_web_draws_size(steps));
+      const at = engine._peakrisk_web_draws_data(steps);
+      const size = engine._peakrisk_web_draws_size(steps);
+      const k = spares.findIndex((b) => b.byteLength >= size);
+      if (k < 0) return new Uint8Array(peakriskCopy(engine, at, size));
+      const draws = new Uint8Array(spares.splice(k, 1)[0], 0, size);
+      draws.set(engine.HEAPU8.subarray(at, at + size));
+      return draws;
+    },
+    spare(buffer) {
+      if (buffer.byteLength > 0) spares.push(buffer);
     },
     take(results) {
       peakriskWith(engine, results, (at, size) => engine._peakrisk_web_take(steps, at, size));
@@ -234,6 +250,7 @@ async function peakriskRunInSteps(steps, finishers, local) {
       const draws = steps.draw(batch);
       if (draws) {
         steps.take(local.finish(draws));
+        steps.spare(draws.buffer);
         await peakriskNextTask();
         continue;
       }
@@ -244,6 +261,7 @@ async function peakriskRunInSteps(steps, finishers, local) {
         const draws = local && steps.draw(batch);
         if (!draws) throw new Error("the run in steps has no realization to wait for");
         steps.take(local.finish(draws));
+        steps.spare(draws.buffer);
         continue;
       }
       await new Promise((resolve) => { wake = resolve; });

@@ -4,8 +4,8 @@
 // with the finishers' help (peakriskRunInSteps); either way progress goes
 // out a few times a second, then the result with the memory each worker of
 // the run holds. With a channel of draws, it is a finisher: each batch of
-// draws that comes through it goes back as its results (or the reason it
-// cannot be finished), until the drawing worker says the run is over. The
+// draws that comes through it goes back as its results, with the batch's
+// buffer (or the reason it cannot be finished), until the drawing worker says the run is over. The
 // engine is instantiated once and kept for the runs after.
 "use strict";
 
@@ -15,11 +15,13 @@ const engineHere = () =>
   engine || (engine = peakriskEngine({ onProgress: (done, total) => progress(done, total) }));
 
 // A finisher at the other end of a channel: its results come back in the
-// order the batches went, and then the memory it holds.
-function channelFinisher(port) {
+// order the batches went, each with the buffer of its batch (given to
+// spare), and then the memory it holds.
+function channelFinisher(port, spare) {
   const waiting = [];
   port.onmessage = ({ data }) => {
     const { resolve, reject } = waiting.shift();
+    if (data.spare) spare(data.spare);
     if (data.failed) reject(new Error(data.failed));
     else resolve(data.results || data.memory);
   };
@@ -27,7 +29,7 @@ function channelFinisher(port) {
     waiting.push({ resolve, reject });
     port.postMessage(message, transfer);
   });
-  return { finish: (draws) => ask(draws, [draws]), end: () => ask(null, []) };
+  return { finish: (draws) => ask(draws, [draws.buffer]), end: () => ask(null, []) };
 }
 
 async function finishFor(port, input, options) {
@@ -47,7 +49,7 @@ async function finishFor(port, input, options) {
     try {
       if (refused) throw refused;
       const results = finisher.finish(data);
-      port.postMessage({ results }, [results]);
+      port.postMessage({ results, spare: data.buffer }, [results, data.buffer]);
     } catch (error) {
       port.postMessage({ failed: String(error.message || error) });
     }
@@ -71,10 +73,10 @@ self.onmessage = async (event) => {
     if (finishers.length === 0) {
       result = peakriskRunEngine(here, input, options);
     } else {
-      const others = finishers.map(channelFinisher);
+      const steps = peakriskBeginSteps(here, input, options);
+      const others = finishers.map((port) => channelFinisher(port, steps.spare));
       const local = peakriskFinisher(here, input, options);
-      result = await peakriskRunInSteps(peakriskBeginSteps(here, input, options), others,
-                                        local);
+      result = await peakriskRunInSteps(steps, others, local);
       local.free();
       memory = await Promise.all(others.map((f) => f.end()));
     }
